@@ -1,0 +1,103 @@
+#include "driver.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "parser.hh"
+
+driver::driver() {}
+
+driver::~driver() {}
+
+CompUnit* driver::parse(const std::string& f) {
+    file = f;
+    errno = 0;
+    instream.open(file, std::ios_base::in);
+    if (!instream.is_open()) {
+        io_error("cannot open", errno);
+        return root;
+    }
+    std::string text = preprocess();
+    if (instream.bad()) {
+        io_error("cannot read", errno);
+        scan_end();
+        return root;
+    }
+    // Locations count characters in an int; refuse what they cannot count.
+    if (text.size() >= static_cast<size_t>(INT_MAX)) {
+        io_error("cannot read", EFBIG);
+        scan_end();
+        return root;
+    }
+    std::istringstream poss_stringstream(std::move(text), std::ios_base::in);
+    lexer.switch_streams(&poss_stringstream, nullptr);
+    yy::parser parser(*this);
+    parser.parse();
+    scan_end();
+    return root;
+}
+
+std::string driver::preprocess() {
+    std::string source;
+    char chunk[1 << 16];
+    errno = 0;
+    while (instream.read(chunk, sizeof chunk) || instream.gcount() > 0)
+        source.append(chunk, static_cast<size_t>(instream.gcount()));
+    return rewrite(source);
+}
+
+std::string driver::rewrite(std::string_view text) {
+    std::string poss;
+    poss.reserve(text.size() + text.size() / 8 + 16);
+    int line_pos = 0;
+    size_t line_start = 0;
+    while (line_start < text.size()) {
+        size_t line_end = text.find('\n', line_start);
+        if (line_end == std::string_view::npos) line_end = text.size();
+        std::string_view line = text.substr(line_start, line_end - line_start);
+        line_start = line_end + 1;
+        ++line_pos;
+
+        // Pieces are what lies between single spaces; a trailing space ends
+        // the last piece without starting an empty one.
+        size_t piece_start = 0;
+        while (piece_start < line.size()) {
+            size_t piece_end = line.find(' ', piece_start);
+            if (piece_end == std::string_view::npos) piece_end = line.size();
+            std::string_view word = line.substr(piece_start, piece_end - piece_start);
+            piece_start = piece_end + 1;
+
+            size_t tab_num = word.find_first_not_of('\t');
+            if (tab_num == std::string_view::npos) {
+                word = {};  // a piece of tabs only shrinks to nothing
+            } else {
+                poss.append(tab_num, '\t');
+                word.remove_prefix(tab_num);
+            }
+            if (word == "starttime();") {
+                poss.append("_sysy_starttime(").append(std::to_string(line_pos)).append("); ");
+            } else if (word == "stoptime();") {
+                poss.append("_sysy_stoptime(").append(std::to_string(line_pos)).append("); ");
+            } else {
+                poss.append(word).push_back(' ');
+            }
+        }
+        poss.push_back('\n');
+    }
+    return poss;
+}
+
+void driver::scan_end() { instream.close(); }
+
+void driver::error(const yy::location& l, const std::string& m) {
+    std::cout.flush();
+    std::cerr << l << ": " << m << std::endl;
+}
+
+void driver::io_error(const char* what, int error_number) {
+    std::cout.flush();
+    std::cerr << what << " '" << file << "': " << std::strerror(error_number) << std::endl;
+}

@@ -1,0 +1,261 @@
+// The SysY grammar. Every action only builds tree values: it creates a node,
+// attaches children (wrapping them in shared handles), appends to a list or
+// takes over a list node's vector. Nothing here reports or recovers.
+%require "3.8"
+%skeleton "lalr1.cc"
+%defines
+%define api.value.type variant
+%define api.token.constructor
+%define api.token.prefix {TOK_}
+%define parse.assert
+%define parse.error verbose
+%define parse.trace
+%locations
+%parse-param {driver& ddriver}
+%lex-param {driver& ddriver}
+%expect 1
+
+%code requires {
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "syntax_tree.h"
+
+class driver;
+}
+
+%code {
+#include "driver.h"
+
+// The parser pulls tokens from the scanner its driver owns.
+#undef yylex
+#define yylex ddriver.lexer.yylex
+
+namespace {
+
+// "m <- $k": the parent takes shared ownership of the child (null stays empty).
+template <class T> void attach(std::shared_ptr<T>& member, T* child) { member.reset(child); }
+
+// "append $k to v": children keep their source order.
+template <class T> void append(std::vector<std::shared_ptr<T>>& list, T* child) {
+    list.emplace_back(child);
+}
+
+// "take over v of $k": the list node is left empty and is not used again.
+template <class T> void take_over(std::vector<std::shared_ptr<T>>& into, std::vector<std::shared_ptr<T>>& from) {
+    into.swap(from);
+}
+
+}  // namespace
+}
+
+%token VOID INT FLOAT CONST IF ELSE WHILE BREAK CONTINUE RETURN
+%token <std::string> STRING IDENTIFIER
+%token <int> INTCONST
+%token <float> FLOATCONST
+%token LE LT GE GT EQU NE ASSIGN ADD SUB MUL DIV MOD SEMICOLON COMMA
+%token LB RB BLB BRB MLB MRB AND OR NOT END
+
+%nterm <CompUnit*> Begin CompUnit
+%nterm <DeclDef*> DeclDef
+%nterm <ConstDecl*> ConstDecl
+%nterm <ConstDefList*> ConstDefList
+%nterm <ConstDef*> ConstDef
+%nterm <ConstExpList*> ConstExpList
+%nterm <ConstInitVal*> ConstInitVal
+%nterm <ConstInitValList*> ConstInitValList
+%nterm <VarDecl*> VarDecl
+%nterm <VarDefList*> VarDefList
+%nterm <VarDef*> VarDef
+%nterm <InitVal*> InitVal
+%nterm <InitValList*> InitValList
+%nterm <FuncDef*> FuncDef
+%nterm <DefType*> DefType
+%nterm <FuncFParams*> FuncFParams
+%nterm <FuncFParam*> FuncFParam
+%nterm <ParamArrayExpList*> ParamArrayExpList
+%nterm <Block*> Block
+%nterm <BlockItemList*> BlockItemList
+%nterm <BlockItem*> BlockItem
+%nterm <Stmt*> Stmt
+%nterm <AssignStmt*> AssignStmt
+%nterm <SelectStmt*> SelectStmt
+%nterm <IterationStmt*> IterationStmt
+%nterm <BreakStmt*> BreakStmt
+%nterm <ContinueStmt*> ContinueStmt
+%nterm <ReturnStmt*> ReturnStmt
+%nterm <Exp*> Exp
+%nterm <Cond*> Cond
+%nterm <LVal*> LVal
+%nterm <PrimaryExp*> PrimaryExp
+%nterm <Number*> Number
+%nterm <UnaryExp*> UnaryExp
+%nterm <UnaryOp*> UnaryOp
+%nterm <FuncRParams*> FuncRParams
+%nterm <MulExp*> MulExp
+%nterm <AddExp*> AddExp
+%nterm <RelExp*> RelExp
+%nterm <EqExp*> EqExp
+%nterm <LAndExp*> LAndExp
+%nterm <LOrExp*> LOrExp
+%nterm <ConstExp*> ConstExp
+
+%start Begin
+
+%%
+
+// ---- Declarations ----
+
+Begin: CompUnit END  { ddriver.root = $1; YYACCEPT; };
+
+CompUnit: CompUnit DeclDef  { append($1->declDefList, $2); $$ = $1; }
+        | DeclDef           { $$ = new CompUnit(); append($$->declDefList, $1); };
+
+DeclDef: ConstDecl  { $$ = new DeclDef(); attach($$->constDecl, $1); }
+       | VarDecl    { $$ = new DeclDef(); attach($$->varDecl, $1); }
+       | FuncDef    { $$ = new DeclDef(); attach($$->funcDef, $1); };
+
+ConstDecl: CONST DefType ConstDefList SEMICOLON  { $$ = new ConstDecl(); take_over($$->constDefList, $3->constDefList); attach($$->defType, $2); };
+
+ConstDefList: ConstDefList COMMA ConstDef  { append($1->constDefList, $3); $$ = $1; }
+            | ConstDef                     { $$ = new ConstDefList(); append($$->constDefList, $1); };
+
+ConstDef: IDENTIFIER ConstExpList ASSIGN ConstInitVal  { $$ = new ConstDef(); $$->identifier = $1; take_over($$->constExpList, $2->constExpList); attach($$->constInitVal, $4); };
+
+ConstExpList: ConstExpList MLB ConstExp MRB  { append($1->constExpList, $3); $$ = $1; }
+            | %empty                         { $$ = new ConstExpList(); };
+
+ConstInitVal: ConstExp                    { $$ = new ConstInitVal(); attach($$->constExp, $1); }
+            | BLB ConstInitValList BRB    { $$ = new ConstInitVal(); take_over($$->constInitValList, $2->constInitValList); }
+            | BLB BRB                     { $$ = new ConstInitVal(); };
+
+ConstInitValList: ConstInitValList COMMA ConstInitVal  { append($1->constInitValList, $3); $$ = $1; }
+                | ConstInitVal                         { $$ = new ConstInitValList(); append($$->constInitValList, $1); };
+
+VarDecl: DefType VarDefList SEMICOLON  { $$ = new VarDecl(); take_over($$->varDefList, $2->varDefList); attach($$->defType, $1); };
+
+VarDefList: VarDefList COMMA VarDef  { append($1->varDefList, $3); $$ = $1; }
+          | VarDef                   { $$ = new VarDefList(); append($$->varDefList, $1); };
+
+VarDef: IDENTIFIER ConstExpList                 { $$ = new VarDef(); $$->identifier = $1; take_over($$->constExpList, $2->constExpList); }
+      | IDENTIFIER ConstExpList ASSIGN InitVal  { $$ = new VarDef(); $$->identifier = $1; take_over($$->constExpList, $2->constExpList); attach($$->initVal, $4); };
+
+InitVal: Exp                  { $$ = new InitVal(); attach($$->exp, $1); }
+       | BLB BRB              { $$ = new InitVal(); }
+       | BLB InitValList BRB  { $$ = new InitVal(); take_over($$->initValList, $2->initValList); };
+
+InitValList: InitValList COMMA InitVal  { append($1->initValList, $3); $$ = $1; }
+           | InitVal                    { $$ = new InitValList(); append($$->initValList, $1); };
+
+FuncDef: DefType IDENTIFIER LB RB Block              { $$ = new FuncDef(); attach($$->defType, $1); $$->identifier = $2; attach($$->block, $5); }
+       | DefType IDENTIFIER LB FuncFParams RB Block  { $$ = new FuncDef(); attach($$->defType, $1); $$->identifier = $2; attach($$->funcFParams, $4); attach($$->block, $6); };
+
+DefType: VOID   { $$ = new DefType(); $$->type = TYPE_VOID; }
+       | INT    { $$ = new DefType(); $$->type = TYPE_INT; }
+       | FLOAT  { $$ = new DefType(); $$->type = TYPE_FLOAT; };
+
+FuncFParams: FuncFParams COMMA FuncFParam  { append($1->funcFParamList, $3); $$ = $1; }
+           | FuncFParam                    { $$ = new FuncFParams(); append($$->funcFParamList, $1); };
+
+FuncFParam: DefType IDENTIFIER MLB MRB ParamArrayExpList  { $$ = new FuncFParam(); attach($$->defType, $1); $$->identifier = $2; $$->isArray = true; take_over($$->expList, $5->expList); }
+          | DefType IDENTIFIER                            { $$ = new FuncFParam(); $$->isArray = false; attach($$->defType, $1); $$->identifier = $2; };
+
+ParamArrayExpList: ParamArrayExpList MLB Exp MRB  { append($1->expList, $3); $$ = $1; }
+                 | %empty                         { $$ = new ParamArrayExpList(); };
+
+// ---- Statements ----
+
+Block: BLB BlockItemList BRB  { $$ = new Block(); take_over($$->blockItemList, $2->blockItemList); };
+
+BlockItemList: BlockItemList BlockItem  { append($1->blockItemList, $2); $$ = $1; }
+             | %empty                   { $$ = new BlockItemList(); };
+
+BlockItem: ConstDecl  { $$ = new BlockItem(); attach($$->constDecl, $1); }
+         | VarDecl    { $$ = new BlockItem(); attach($$->varDecl, $1); }
+         | Stmt       { $$ = new BlockItem(); attach($$->stmt, $1); };
+
+Stmt: AssignStmt      { $$ = new Stmt(); attach($$->assignStmt, $1); }
+    | Exp SEMICOLON   { $$ = new Stmt(); attach($$->exp, $1); }
+    | SEMICOLON       { $$ = nullptr; }
+    | Block           { $$ = new Stmt(); attach($$->block, $1); }
+    | SelectStmt      { $$ = new Stmt(); attach($$->selectStmt, $1); }
+    | IterationStmt   { $$ = new Stmt(); attach($$->iterationStmt, $1); }
+    | BreakStmt       { $$ = new Stmt(); attach($$->breakStmt, $1); }
+    | ContinueStmt    { $$ = new Stmt(); attach($$->continueStmt, $1); }
+    | ReturnStmt      { $$ = new Stmt(); attach($$->returnStmt, $1); };
+
+AssignStmt: LVal ASSIGN Exp SEMICOLON  { $$ = new AssignStmt(); attach($$->lVal, $1); attach($$->exp, $3); };
+
+SelectStmt: IF LB Cond RB Stmt            { $$ = new SelectStmt(); attach($$->cond, $3); attach($$->ifStmt, $5); }
+          | IF LB Cond RB Stmt ELSE Stmt  { $$ = new SelectStmt(); attach($$->cond, $3); attach($$->ifStmt, $5); attach($$->elseStmt, $7); };
+
+IterationStmt: WHILE LB Cond RB Stmt  { $$ = new IterationStmt(); attach($$->cond, $3); attach($$->stmt, $5); };
+
+BreakStmt: BREAK SEMICOLON  { $$ = new BreakStmt(); };
+
+ContinueStmt: CONTINUE SEMICOLON  { $$ = new ContinueStmt(); };
+
+ReturnStmt: RETURN SEMICOLON      { $$ = new ReturnStmt(); }
+          | RETURN Exp SEMICOLON  { $$ = new ReturnStmt(); attach($$->exp, $2); };
+
+// ---- Expressions ----
+
+Exp: AddExp  { $$ = new Exp(); attach($$->addExp, $1); };
+
+Cond: LOrExp  { $$ = new Cond(); attach($$->lOrExp, $1); };
+
+LVal: IDENTIFIER ParamArrayExpList  { $$ = new LVal(); $$->identifier = $1; take_over($$->expList, $2->expList); };
+
+PrimaryExp: LB Exp RB  { $$ = new PrimaryExp(); attach($$->exp, $2); }
+          | LVal       { $$ = new PrimaryExp(); attach($$->lVal, $1); }
+          | Number     { $$ = new PrimaryExp(); attach($$->number, $1); };
+
+Number: INTCONST    { $$ = new Number(); $$->type = TYPE_INT; $$->intNum = $1; }
+      | FLOATCONST  { $$ = new Number(); $$->type = TYPE_FLOAT; $$->floatNum = $1; };
+
+UnaryExp: PrimaryExp                    { $$ = new UnaryExp(); attach($$->primaryExp, $1); }
+        | IDENTIFIER LB FuncRParams RB  { $$ = new UnaryExp(); $$->identifier = $1; attach($$->funcRParams, $3); }
+        | IDENTIFIER LB RB              { $$ = new UnaryExp(); $$->identifier = $1; }
+        | UnaryOp UnaryExp              { $$ = new UnaryExp(); attach($$->unaryOp, $1); attach($$->unaryExp, $2); }
+        | STRING                        { $$ = new UnaryExp(); $$->stringConst = $1; };
+
+UnaryOp: ADD  { $$ = new UnaryOp(); $$->op = OP_POS; }
+       | SUB  { $$ = new UnaryOp(); $$->op = OP_NEG; }
+       | NOT  { $$ = new UnaryOp(); $$->op = OP_NOT; };
+
+FuncRParams: FuncRParams COMMA Exp  { append($1->expList, $3); $$ = $1; }
+           | Exp                    { $$ = new FuncRParams(); append($$->expList, $1); };
+
+MulExp: UnaryExp             { $$ = new MulExp(); attach($$->unaryExp, $1); }
+      | MulExp MUL UnaryExp  { $$ = new MulExp(); attach($$->mulExp, $1); attach($$->unaryExp, $3); $$->op = OP_MUL; }
+      | MulExp DIV UnaryExp  { $$ = new MulExp(); attach($$->mulExp, $1); attach($$->unaryExp, $3); $$->op = OP_DIV; }
+      | MulExp MOD UnaryExp  { $$ = new MulExp(); attach($$->mulExp, $1); attach($$->unaryExp, $3); $$->op = OP_MOD; };
+
+AddExp: MulExp             { $$ = new AddExp(); attach($$->mulExp, $1); }
+      | AddExp ADD MulExp  { $$ = new AddExp(); attach($$->addExp, $1); attach($$->mulExp, $3); $$->op = OP_ADD; }
+      | AddExp SUB MulExp  { $$ = new AddExp(); attach($$->addExp, $1); attach($$->mulExp, $3); $$->op = OP_SUB; };
+
+RelExp: AddExp            { $$ = new RelExp(); attach($$->addExp, $1); }
+      | RelExp LT AddExp  { $$ = new RelExp(); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_LT; }
+      | RelExp GT AddExp  { $$ = new RelExp(); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_GT; }
+      | RelExp LE AddExp  { $$ = new RelExp(); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_LE; }
+      | RelExp GE AddExp  { $$ = new RelExp(); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_GE; };
+
+EqExp: RelExp            { $$ = new EqExp(); attach($$->relExp, $1); }
+     | EqExp EQU RelExp  { $$ = new EqExp(); attach($$->eqExp, $1); attach($$->relExp, $3); $$->op = OP_EQU; }
+     | EqExp NE RelExp   { $$ = new EqExp(); attach($$->eqExp, $1); attach($$->relExp, $3); $$->op = OP_NE; };
+
+LAndExp: EqExp              { $$ = new LAndExp(); attach($$->eqExp, $1); }
+       | LAndExp AND EqExp  { $$ = new LAndExp(); attach($$->lAndExp, $1); attach($$->eqExp, $3); };
+
+LOrExp: LAndExp             { $$ = new LOrExp(); attach($$->lAndExp, $1); }
+      | LOrExp OR LAndExp   { $$ = new LOrExp(); attach($$->lOrExp, $1); attach($$->lAndExp, $3); };
+
+ConstExp: AddExp  { $$ = new ConstExp(); attach($$->addExp, $1); };
+
+%%
+
+void yy::parser::error(const location_type& l, const std::string& m) {
+    ddriver.error(l, m);
+}
