@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "deep_stack.h"
 #include "parser.hh"
 
 driver::driver() {}
@@ -32,20 +33,27 @@ CompUnit* driver::parse(const std::string& f) {
         scan_end();
         return root;
     }
+    // Releasing what a failed parse leaves behind recurses as deep as the
+    // abandoned subtrees, which can be about as deep as the text is long.
+    size_t stack = stack_bytes_for_source(text.size());
     std::istringstream poss_stringstream(std::move(text), std::ios_base::in);
     lexer.switch_streams(&poss_stringstream, nullptr);
-    yy::parser parser(*this);
-    parser.parse();
+    std::string failure;
+    bool ran = run_with_stack(stack, [this] {
+        yy::parser parser(*this);
+        parser.parse();
+    }, failure);
     scan_end();
+    if (!ran) error(failure);
     return root;
 }
 
 std::string driver::preprocess() {
     std::string source;
-    char chunk[1 << 16];
+    std::string chunk(size_t(1) << 16, '\0');
     errno = 0;
-    while (instream.read(chunk, sizeof chunk) || instream.gcount() > 0)
-        source.append(chunk, static_cast<size_t>(instream.gcount()));
+    while (instream.read(&chunk[0], static_cast<std::streamsize>(chunk.size())) || instream.gcount() > 0)
+        source.append(chunk, 0, static_cast<size_t>(instream.gcount()));
     return rewrite(source);
 }
 
@@ -97,7 +105,11 @@ void driver::error(const yy::location& l, const std::string& m) {
     std::cerr << l << ": " << m << std::endl;
 }
 
-void driver::io_error(const char* what, int error_number) {
+void driver::error(const std::string& m) {
     std::cout.flush();
-    std::cerr << what << " '" << file << "': " << std::strerror(error_number) << std::endl;
+    std::cerr << m << std::endl;
+}
+
+void driver::io_error(const char* what, int error_number) {
+    error(std::string(what) + " '" + file + "': " + std::strerror(error_number));
 }

@@ -38,6 +38,8 @@ public:
 
     // Writes "<location>: <message>" on standard error.
     void error(const yy::location& l, const std::string& m);
+    // Writes a message that has no location on standard error.
+    void error(const std::string& m);
 
 private:
     void io_error(const char* what, int error_number);

@@ -23,6 +23,12 @@
 #include "syntax_tree.h"
 
 class driver;
+
+namespace parser_support {
+// What a failed parse leaves on its stack is released; token values need nothing.
+template <class T> void release(T* node) { delete node; }
+template <class T> void release(const T&) {}
+}
 }
 
 %code {
@@ -34,17 +40,35 @@ class driver;
 
 namespace {
 
-// "m <- $k": the parent takes shared ownership of the child (null stays empty).
-template <class T> void attach(std::shared_ptr<T>& member, T* child) { member.reset(child); }
+// Every helper takes the right-hand-side value by reference and clears it:
+// the parser releases whatever is still on its stack when it discards a
+// symbol, so a value must leave the stack once a node has taken it over.
 
-// "append $k to v": children keep their source order.
-template <class T> void append(std::vector<std::shared_ptr<T>>& list, T* child) {
-    list.emplace_back(child);
+// "m <- $k": the parent takes shared ownership of the child (null stays empty).
+template <class T> void attach(std::shared_ptr<T>& member, T*& child) {
+    member.reset(child);
+    child = nullptr;
 }
 
-// "take over v of $k": the list node is left empty and is not used again.
-template <class T> void take_over(std::vector<std::shared_ptr<T>>& into, std::vector<std::shared_ptr<T>>& from) {
+// "append $k to v": children keep their source order.
+template <class T> void append(std::vector<std::shared_ptr<T>>& list, T*& child) {
+    list.emplace_back(child);
+    child = nullptr;
+}
+
+// "take over v of $k": the emptied list node is not used again, so it goes.
+template <class T, class List>
+void take_over(std::vector<std::shared_ptr<T>>& into, std::vector<std::shared_ptr<T>>& from, List*& list) {
     into.swap(from);
+    delete list;
+    list = nullptr;
+}
+
+// "pass through": the value moves from $1 to $$.
+template <class T> T* pass(T*& value) {
+    T* moved = value;
+    value = nullptr;
+    return moved;
 }
 
 }  // namespace
@@ -101,51 +125,53 @@ template <class T> void take_over(std::vector<std::shared_ptr<T>>& into, std::ve
 %nterm <LOrExp*> LOrExp
 %nterm <ConstExp*> ConstExp
 
+%destructor { parser_support::release($$); } <*>
+
 %start Begin
 
 %%
 
 // ---- Declarations ----
 
-Begin: CompUnit END  { ddriver.root = $1; YYACCEPT; };
+Begin: CompUnit END  { ddriver.root = pass($1); $$ = nullptr; YYACCEPT; };
 
-CompUnit: CompUnit DeclDef  { append($1->declDefList, $2); $$ = $1; }
+CompUnit: CompUnit DeclDef  { append($1->declDefList, $2); $$ = pass($1); }
         | DeclDef           { $$ = new CompUnit(); append($$->declDefList, $1); };
 
 DeclDef: ConstDecl  { $$ = new DeclDef(); attach($$->constDecl, $1); }
        | VarDecl    { $$ = new DeclDef(); attach($$->varDecl, $1); }
        | FuncDef    { $$ = new DeclDef(); attach($$->funcDef, $1); };
 
-ConstDecl: CONST DefType ConstDefList SEMICOLON  { $$ = new ConstDecl(); take_over($$->constDefList, $3->constDefList); attach($$->defType, $2); };
+ConstDecl: CONST DefType ConstDefList SEMICOLON  { $$ = new ConstDecl(); take_over($$->constDefList, $3->constDefList, $3); attach($$->defType, $2); };
 
-ConstDefList: ConstDefList COMMA ConstDef  { append($1->constDefList, $3); $$ = $1; }
+ConstDefList: ConstDefList COMMA ConstDef  { append($1->constDefList, $3); $$ = pass($1); }
             | ConstDef                     { $$ = new ConstDefList(); append($$->constDefList, $1); };
 
-ConstDef: IDENTIFIER ConstExpList ASSIGN ConstInitVal  { $$ = new ConstDef(); $$->identifier = $1; take_over($$->constExpList, $2->constExpList); attach($$->constInitVal, $4); };
+ConstDef: IDENTIFIER ConstExpList ASSIGN ConstInitVal  { $$ = new ConstDef(); $$->identifier = $1; take_over($$->constExpList, $2->constExpList, $2); attach($$->constInitVal, $4); };
 
-ConstExpList: ConstExpList MLB ConstExp MRB  { append($1->constExpList, $3); $$ = $1; }
+ConstExpList: ConstExpList MLB ConstExp MRB  { append($1->constExpList, $3); $$ = pass($1); }
             | %empty                         { $$ = new ConstExpList(); };
 
 ConstInitVal: ConstExp                    { $$ = new ConstInitVal(); attach($$->constExp, $1); }
-            | BLB ConstInitValList BRB    { $$ = new ConstInitVal(); take_over($$->constInitValList, $2->constInitValList); }
+            | BLB ConstInitValList BRB    { $$ = new ConstInitVal(); take_over($$->constInitValList, $2->constInitValList, $2); }
             | BLB BRB                     { $$ = new ConstInitVal(); };
 
-ConstInitValList: ConstInitValList COMMA ConstInitVal  { append($1->constInitValList, $3); $$ = $1; }
+ConstInitValList: ConstInitValList COMMA ConstInitVal  { append($1->constInitValList, $3); $$ = pass($1); }
                 | ConstInitVal                         { $$ = new ConstInitValList(); append($$->constInitValList, $1); };
 
-VarDecl: DefType VarDefList SEMICOLON  { $$ = new VarDecl(); take_over($$->varDefList, $2->varDefList); attach($$->defType, $1); };
+VarDecl: DefType VarDefList SEMICOLON  { $$ = new VarDecl(); take_over($$->varDefList, $2->varDefList, $2); attach($$->defType, $1); };
 
-VarDefList: VarDefList COMMA VarDef  { append($1->varDefList, $3); $$ = $1; }
+VarDefList: VarDefList COMMA VarDef  { append($1->varDefList, $3); $$ = pass($1); }
           | VarDef                   { $$ = new VarDefList(); append($$->varDefList, $1); };
 
-VarDef: IDENTIFIER ConstExpList                 { $$ = new VarDef(); $$->identifier = $1; take_over($$->constExpList, $2->constExpList); }
-      | IDENTIFIER ConstExpList ASSIGN InitVal  { $$ = new VarDef(); $$->identifier = $1; take_over($$->constExpList, $2->constExpList); attach($$->initVal, $4); };
+VarDef: IDENTIFIER ConstExpList                 { $$ = new VarDef(); $$->identifier = $1; take_over($$->constExpList, $2->constExpList, $2); }
+      | IDENTIFIER ConstExpList ASSIGN InitVal  { $$ = new VarDef(); $$->identifier = $1; take_over($$->constExpList, $2->constExpList, $2); attach($$->initVal, $4); };
 
 InitVal: Exp                  { $$ = new InitVal(); attach($$->exp, $1); }
        | BLB BRB              { $$ = new InitVal(); }
-       | BLB InitValList BRB  { $$ = new InitVal(); take_over($$->initValList, $2->initValList); };
+       | BLB InitValList BRB  { $$ = new InitVal(); take_over($$->initValList, $2->initValList, $2); };
 
-InitValList: InitValList COMMA InitVal  { append($1->initValList, $3); $$ = $1; }
+InitValList: InitValList COMMA InitVal  { append($1->initValList, $3); $$ = pass($1); }
            | InitVal                    { $$ = new InitValList(); append($$->initValList, $1); };
 
 FuncDef: DefType IDENTIFIER LB RB Block              { $$ = new FuncDef(); attach($$->defType, $1); $$->identifier = $2; attach($$->block, $5); }
@@ -155,20 +181,20 @@ DefType: VOID   { $$ = new DefType(); $$->type = TYPE_VOID; }
        | INT    { $$ = new DefType(); $$->type = TYPE_INT; }
        | FLOAT  { $$ = new DefType(); $$->type = TYPE_FLOAT; };
 
-FuncFParams: FuncFParams COMMA FuncFParam  { append($1->funcFParamList, $3); $$ = $1; }
+FuncFParams: FuncFParams COMMA FuncFParam  { append($1->funcFParamList, $3); $$ = pass($1); }
            | FuncFParam                    { $$ = new FuncFParams(); append($$->funcFParamList, $1); };
 
-FuncFParam: DefType IDENTIFIER MLB MRB ParamArrayExpList  { $$ = new FuncFParam(); attach($$->defType, $1); $$->identifier = $2; $$->isArray = true; take_over($$->expList, $5->expList); }
+FuncFParam: DefType IDENTIFIER MLB MRB ParamArrayExpList  { $$ = new FuncFParam(); attach($$->defType, $1); $$->identifier = $2; $$->isArray = true; take_over($$->expList, $5->expList, $5); }
           | DefType IDENTIFIER                            { $$ = new FuncFParam(); $$->isArray = false; attach($$->defType, $1); $$->identifier = $2; };
 
-ParamArrayExpList: ParamArrayExpList MLB Exp MRB  { append($1->expList, $3); $$ = $1; }
+ParamArrayExpList: ParamArrayExpList MLB Exp MRB  { append($1->expList, $3); $$ = pass($1); }
                  | %empty                         { $$ = new ParamArrayExpList(); };
 
 // ---- Statements ----
 
-Block: BLB BlockItemList BRB  { $$ = new Block(); take_over($$->blockItemList, $2->blockItemList); };
+Block: BLB BlockItemList BRB  { $$ = new Block(); take_over($$->blockItemList, $2->blockItemList, $2); };
 
-BlockItemList: BlockItemList BlockItem  { append($1->blockItemList, $2); $$ = $1; }
+BlockItemList: BlockItemList BlockItem  { append($1->blockItemList, $2); $$ = pass($1); }
              | %empty                   { $$ = new BlockItemList(); };
 
 BlockItem: ConstDecl  { $$ = new BlockItem(); attach($$->constDecl, $1); }
@@ -205,7 +231,7 @@ Exp: AddExp  { $$ = new Exp(); attach($$->addExp, $1); };
 
 Cond: LOrExp  { $$ = new Cond(); attach($$->lOrExp, $1); };
 
-LVal: IDENTIFIER ParamArrayExpList  { $$ = new LVal(); $$->identifier = $1; take_over($$->expList, $2->expList); };
+LVal: IDENTIFIER ParamArrayExpList  { $$ = new LVal(); $$->identifier = $1; take_over($$->expList, $2->expList, $2); };
 
 PrimaryExp: LB Exp RB  { $$ = new PrimaryExp(); attach($$->exp, $2); }
           | LVal       { $$ = new PrimaryExp(); attach($$->lVal, $1); }
@@ -224,7 +250,7 @@ UnaryOp: ADD  { $$ = new UnaryOp(); $$->op = OP_POS; }
        | SUB  { $$ = new UnaryOp(); $$->op = OP_NEG; }
        | NOT  { $$ = new UnaryOp(); $$->op = OP_NOT; };
 
-FuncRParams: FuncRParams COMMA Exp  { append($1->expList, $3); $$ = $1; }
+FuncRParams: FuncRParams COMMA Exp  { append($1->expList, $3); $$ = pass($1); }
            | Exp                    { $$ = new FuncRParams(); append($$->expList, $1); };
 
 MulExp: UnaryExp             { $$ = new MulExp(); attach($$->unaryExp, $1); }
