@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Builds the front end and runs the whole test suite through CTest.
+source "$(dirname "$0")/setup.sh"
+build_tree "$BUILD" -DCMAKE_BUILD_TYPE=Release
+ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)"

@@ -1,0 +1,204 @@
+#include "test_support.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace {
+
+std::vector<std::string>& temp_files() {
+    static struct Files {
+        std::vector<std::string> paths;
+        ~Files() {
+            for (const auto& path : paths) std::remove(path.c_str());
+        }
+    } files;
+    return files.paths;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string temp_path(const std::string& suffix) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/sysy-test-XXXXXX" + suffix;
+    int fd = mkstemps(&pattern[0], static_cast<int>(suffix.size()));
+    if (fd < 0) throw std::runtime_error("cannot create a temporary file");
+    close(fd);
+    temp_files().push_back(pattern);
+    return pattern;
+}
+
+// Captures what std::cout and std::cerr receive while it lives.
+class Capture {
+public:
+    Capture() : old_out_(std::cout.rdbuf(out_.rdbuf())), old_err_(std::cerr.rdbuf(err_.rdbuf())) {}
+    ~Capture() {
+        std::cout.rdbuf(old_out_);
+        std::cerr.rdbuf(old_err_);
+    }
+    std::string out() const { return out_.str(); }
+    std::string err() const { return err_.str(); }
+
+private:
+    std::ostringstream out_, err_;
+    std::streambuf* old_out_;
+    std::streambuf* old_err_;
+};
+
+}  // namespace
+
+std::string temp_file(const std::string& content, const std::string& suffix) {
+    std::string path = temp_path(suffix);
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+std::string frontend_path() { return SYSY_FRONTEND_PATH; }
+
+Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
+    std::string out_path = temp_path(".out"), err_path = temp_path(".err");
+    pid_t child = fork();
+    if (child < 0) throw std::runtime_error("fork failed");
+    if (child == 0) {
+        int out = open(options.discard_out ? "/dev/null" : out_path.c_str(), O_WRONLY | O_TRUNC | O_APPEND);
+        int err = options.merge ? out : open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        if (options.stack_kib > 0) {
+            rlimit limit{rlim_t(options.stack_kib) * 1024, rlim_t(options.stack_kib) * 1024};
+            setrlimit(RLIMIT_STACK, &limit);
+        }
+        std::vector<char*> argv;
+        std::string program = frontend_path();
+        argv.push_back(&program[0]);
+        std::vector<std::string> copies(args);
+        for (auto& arg : copies) argv.push_back(&arg[0]);
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Outcome outcome;
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (options.merge) {
+        outcome.merged = read_file(out_path);
+    } else {
+        outcome.out = read_file(out_path);
+        outcome.err = read_file(err_path);
+    }
+    return outcome;
+}
+
+Parsed parse_source(const std::string& source) {
+    Parsed parsed;
+    parsed.owner = std::make_unique<driver>();
+    std::string path = temp_file(source);
+    Capture capture;
+    parsed.root = parsed.owner->parse(path);
+    std::cout.flush();
+    parsed.out = capture.out();
+    parsed.err = capture.err();
+    return parsed;
+}
+
+std::string outline(TreeNode& node, int depth) {
+    Capture capture;
+    node.visit(depth);
+    std::cout.flush();
+    return capture.out();
+}
+
+namespace {
+
+// Descends into every child, in member order, counting classes on the way.
+class Counter : public Visitor {
+public:
+    std::map<std::string, int> counts;
+
+#define SYSY_COUNT(Name) \
+    void visit##Name(Name& node) override { ++counts[#Name]; children(node); }
+    SYSY_NODE_CLASSES(SYSY_COUNT)
+#undef SYSY_COUNT
+
+private:
+    template <class T> void go(const std::shared_ptr<T>& child) {
+        if (child) child->accept(*this);
+    }
+    template <class T> void go(const std::vector<std::shared_ptr<T>>& list) {
+        for (const auto& child : list) go(child);
+    }
+    template <class... Members> void all(const Members&... members) { (go(members), ...); }
+
+    void children(CompUnit& n) { all(n.declDefList); }
+    void children(DeclDef& n) { all(n.constDecl, n.varDecl, n.funcDef); }
+    void children(ConstDecl& n) { all(n.defType, n.constDefList); }
+    void children(ConstDefList& n) { all(n.constDefList); }
+    void children(ConstDef& n) { all(n.constExpList, n.constInitVal); }
+    void children(ConstExpList& n) { all(n.constExpList); }
+    void children(ConstInitVal& n) { all(n.constExp, n.constInitValList); }
+    void children(ConstInitValList& n) { all(n.constInitValList); }
+    void children(VarDecl& n) { all(n.defType, n.varDefList); }
+    void children(VarDefList& n) { all(n.varDefList); }
+    void children(VarDef& n) { all(n.constExpList, n.initVal); }
+    void children(InitVal& n) { all(n.exp, n.initValList); }
+    void children(InitValList& n) { all(n.initValList); }
+    void children(FuncDef& n) { all(n.defType, n.funcFParams, n.block); }
+    void children(DefType&) {}
+    void children(FuncFParams& n) { all(n.funcFParamList); }
+    void children(FuncFParam& n) { all(n.defType, n.expList); }
+    void children(ParamArrayExpList& n) { all(n.expList); }
+    void children(Block& n) { all(n.blockItemList); }
+    void children(BlockItemList& n) { all(n.blockItemList); }
+    void children(BlockItem& n) { all(n.constDecl, n.varDecl, n.stmt); }
+    void children(Stmt& n) {
+        all(n.exp, n.assignStmt, n.block, n.selectStmt, n.iterationStmt, n.breakStmt, n.continueStmt,
+            n.returnStmt);
+    }
+    void children(AssignStmt& n) { all(n.lVal, n.exp); }
+    void children(SelectStmt& n) { all(n.cond, n.ifStmt, n.elseStmt); }
+    void children(IterationStmt& n) { all(n.cond, n.stmt); }
+    void children(BreakStmt&) {}
+    void children(ContinueStmt&) {}
+    void children(ReturnStmt& n) { all(n.exp); }
+    void children(Exp& n) { all(n.addExp); }
+    void children(Cond& n) { all(n.lOrExp); }
+    void children(LVal& n) { all(n.expList); }
+    void children(PrimaryExp& n) { all(n.exp, n.lVal, n.number); }
+    void children(Number&) {}
+    void children(UnaryExp& n) { all(n.primaryExp, n.funcRParams, n.unaryOp, n.unaryExp); }
+    void children(FuncRParams& n) { all(n.expList); }
+    void children(MulExp& n) { all(n.mulExp, n.unaryExp); }
+    void children(AddExp& n) { all(n.addExp, n.mulExp); }
+    void children(RelExp& n) { all(n.relExp, n.addExp); }
+    void children(EqExp& n) { all(n.eqExp, n.relExp); }
+    void children(LAndExp& n) { all(n.lAndExp, n.eqExp); }
+    void children(LOrExp& n) { all(n.lOrExp, n.lAndExp); }
+    void children(ConstExp& n) { all(n.addExp); }
+    void children(UnaryOp&) {}
+};
+
+}  // namespace
+
+std::map<std::string, int> count_nodes(TreeNode& root) {
+    Counter counter;
+    root.accept(counter);
+    return counter.counts;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,55 @@
+// Helpers shared by the tests: temporary files, running the built program,
+// parsing in-process and capturing outlines.
+#ifndef SYSY_TEST_SUPPORT_H
+#define SYSY_TEST_SUPPORT_H
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+namespace testing_support {
+
+// Writes `content` to a new file under the system's temporary directory and
+// returns its path. The file is removed when the test program ends.
+std::string temp_file(const std::string& content, const std::string& suffix = ".sy");
+
+struct Outcome {
+    std::string out;     // standard output
+    std::string err;     // standard error
+    std::string merged;  // both, as one capture sees them interleaved
+    int status = -1;     // exit status, or 128 + signal number
+};
+
+struct RunOptions {
+    long stack_kib = 0;      // stack limit of the child (0: inherited)
+    bool merge = false;      // capture stdout and stderr into one stream
+    bool discard_out = false;  // send standard output to /dev/null
+};
+
+// Runs the built sysy-frontend with `args` and collects what it wrote.
+Outcome run_frontend(const std::vector<std::string>& args, RunOptions options = {});
+
+// Path of the built sysy-frontend.
+std::string frontend_path();
+
+// One in-process parse of `source` with a fresh driver.
+struct Parsed {
+    std::unique_ptr<driver> owner;
+    CompUnit* root = nullptr;
+    std::string out;  // what the parse wrote to std::cout (scanner messages)
+    std::string err;  // what it wrote to std::cerr (the syntax error line)
+};
+Parsed parse_source(const std::string& source);
+
+// The outline that node.visit(depth) writes.
+std::string outline(TreeNode& node, int depth = 0);
+
+// Counts the nodes of each class in a tree by walking every child.
+std::map<std::string, int> count_nodes(TreeNode& root);
+
+}  // namespace testing_support
+
+#endif
