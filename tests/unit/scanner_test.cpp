@@ -163,3 +163,14 @@ TEST(Scanner, EndRepeatsAtTheEndOfInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScannerDeathTest, TheIntReturningEntryRefusesToRun) {
+    driver d;
+    yyFlexLexer& base = d.lexer;
+    EXPECT_EXIT(base.yylex(), ::testing::ExitedWithCode(1),
+                "'int yyFlexLexer::yylex\\(\\)' should never be called\\.");
+}
+
+}  // namespace
