@@ -15,6 +15,8 @@ driver::~driver() {}
 
 CompUnit* driver::parse(const std::string& f) {
     file = f;
+    // A failed parse must not hand back the tree of an earlier one.
+    root = nullptr;
     errno = 0;
     instream.open(file, std::ios_base::in);
     if (!instream.is_open()) {

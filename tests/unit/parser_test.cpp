@@ -2,6 +2,9 @@
 // wording of its syntax errors.
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+
 #include "test_support.h"
 
 using testing_support::count_nodes;
@@ -230,6 +233,24 @@ TEST(Grammar, ScannerMessagesDoNotStopTheParse) {
     ASSERT_NE(parsed.root, nullptr);
     EXPECT_EQ(parsed.out, "Lex Error!\nError:Unterminated comment!\n");
     EXPECT_EQ(parsed.root->declDefList.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Driver, AFailedSecondParseReturnsNoTree) {
+    driver d;
+    std::string good = testing_support::temp_file("int a;"), bad = testing_support::temp_file("int");
+    std::ostringstream errors;
+    std::streambuf* old = std::cerr.rdbuf(errors.rdbuf());
+    CompUnit* one = d.parse(good);
+    CompUnit* two = d.parse(bad);
+    std::cerr.rdbuf(old);
+    EXPECT_NE(one, nullptr);
+    EXPECT_EQ(two, nullptr);
+    EXPECT_EQ(d.root, nullptr);
+    delete one;
 }
 
 }  // namespace
