@@ -38,6 +38,7 @@ std::string frontend_path();
 // One in-process parse of `source` with a fresh driver.
 struct Parsed {
     std::unique_ptr<driver> owner;
+    std::unique_ptr<CompUnit> tree;  // frees the tree with the test's fixture
     CompUnit* root = nullptr;
     std::string out;  // what the parse wrote to std::cout (scanner messages)
     std::string err;  // what it wrote to std::cerr (the syntax error line)
