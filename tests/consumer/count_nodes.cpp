@@ -22,8 +22,11 @@ public:
 #undef ZERO
     }
 
-#define COUNT_AND_DESCEND(Name) \
-    void visit##Name(Name& node) override { ++counts[#Name]; descend(node); }
+#define COUNT_AND_DESCEND(Name)             \
+    void visit##Name(Name& node) override { \
+        ++counts[#Name];                    \
+        descend(node);                      \
+    }
     SYSY_NODE_CLASSES(COUNT_AND_DESCEND)
 #undef COUNT_AND_DESCEND
 
@@ -88,17 +91,20 @@ private:
 // its label twice). The list classes only serve while parsing and never
 // stay in a finished tree; the two timing statements add two calls.
 const std::map<std::string, int> expected = {
-    {"CompUnit", 1},      {"DeclDef", 6},        {"ConstDecl", 1},    {"ConstDef", 2},
-    {"ConstInitVal", 4},  {"VarDecl", 4},        {"VarDef", 5},       {"InitVal", 10},
-    {"FuncDef", 3},       {"DefType", 11},       {"FuncFParams", 2},  {"FuncFParam", 3},
-    {"Block", 5},         {"BlockItem", 17},     {"Stmt", 20},        {"AssignStmt", 4},
-    {"SelectStmt", 3},    {"IterationStmt", 1},  {"BreakStmt", 1},    {"ContinueStmt", 1},
-    {"ReturnStmt", 4},    {"Exp", 35},           {"Cond", 4},         {"LVal", 28},
-    {"PrimaryExp", 52},   {"Number", 27},        {"UnaryExp", 61},    {"UnaryOp", 3},
-    {"FuncRParams", 5},   {"MulExp", 58},        {"AddExp", 55},      {"RelExp", 11},
-    {"EqExp", 8},         {"LAndExp", 6},        {"LOrExp", 5},       {"ConstExp", 6},
-    {"ConstDefList", 0},  {"ConstExpList", 0},   {"ConstInitValList", 0},
-    {"VarDefList", 0},    {"InitValList", 0},    {"ParamArrayExpList", 0},
+    {"CompUnit", 1},      {"DeclDef", 6},      {"ConstDecl", 1},
+    {"ConstDef", 2},      {"ConstInitVal", 4}, {"VarDecl", 4},
+    {"VarDef", 5},        {"InitVal", 10},     {"FuncDef", 3},
+    {"DefType", 11},      {"FuncFParams", 2},  {"FuncFParam", 3},
+    {"Block", 5},         {"BlockItem", 17},   {"Stmt", 20},
+    {"AssignStmt", 4},    {"SelectStmt", 3},   {"IterationStmt", 1},
+    {"BreakStmt", 1},     {"ContinueStmt", 1}, {"ReturnStmt", 4},
+    {"Exp", 35},          {"Cond", 4},         {"LVal", 28},
+    {"PrimaryExp", 52},   {"Number", 27},      {"UnaryExp", 61},
+    {"UnaryOp", 3},       {"FuncRParams", 5},  {"MulExp", 58},
+    {"AddExp", 55},       {"RelExp", 11},      {"EqExp", 8},
+    {"LAndExp", 6},       {"LOrExp", 5},       {"ConstExp", 6},
+    {"ConstDefList", 0},  {"ConstExpList", 0}, {"ConstInitValList", 0},
+    {"VarDefList", 0},    {"InitValList", 0},  {"ParamArrayExpList", 0},
     {"BlockItemList", 0},
 };
 
