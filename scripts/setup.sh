@@ -29,4 +29,4 @@ build_tree() {
     cmake --build "$dir" --parallel "$(nproc)"
 }
 
-ensure_packages flex bison cmake make g++ libgtest-dev
+ensure_packages flex libfl-dev bison cmake make g++ libgtest-dev pkg-config
