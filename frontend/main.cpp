@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: sysy-frontend FILE" << std::endl;
         return 2;
     }
-    StdoutBuffer::install();
-    std::cout << "start..." << std::endl;
     try {
+        StdoutBuffer::install();
+        std::cout << "start..." << std::endl;
         root = ddriver.parse(argv[1]);
         if (!root) return 1;
         // The outline recurses once per tree level, and the tree can be about

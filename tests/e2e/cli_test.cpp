@@ -45,7 +45,7 @@ TEST(CommandLine, EmptyFileIsASyntaxErrorAtEnd) {
 }
 
 TEST(CommandLine, StartIsWrittenBeforeTheErrorLine) {
-    auto outcome = run_frontend({temp_file("int main() { return 0 }")}, {0, true, false, {}});
+    auto outcome = run_frontend({temp_file("int main() { return 0 }")}, {0, 0, true, false, {}});
     EXPECT_EQ(outcome.merged, "start...\n1.1-23: syntax error, unexpected BRB, expecting SEMICOLON\n");
 }
 

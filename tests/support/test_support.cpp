@@ -121,8 +121,12 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         if (options.stack_kib > 0) {
-            rlimit limit{rlim_t(options.stack_kib) * 1024, rlim_t(options.stack_kib) * 1024};
+            rlimit limit{rlim_t(options.stack_kib) << 10, rlim_t(options.stack_kib) << 10};
             setrlimit(RLIMIT_STACK, &limit);
+        }
+        if (options.memory_mib > 0) {
+            rlimit limit{rlim_t(options.memory_mib) << 20, rlim_t(options.memory_mib) << 20};
+            setrlimit(RLIMIT_AS, &limit);
         }
         std::vector<char*> argv;
         std::string program = frontend_path();

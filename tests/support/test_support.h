@@ -28,6 +28,7 @@ struct Outcome {
 
 struct RunOptions {
     long stack_kib = 0;      // stack limit of the child (0: inherited)
+    long memory_mib = 0;     // address-space limit of the child (0: inherited)
     bool merge = false;      // capture stdout and stderr into one stream
     bool discard_out = false;  // send standard output to /dev/null
     // When set, standard output is a pipe whose data is handed to this
