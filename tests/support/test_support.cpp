@@ -159,6 +159,7 @@ Parsed parse_source(const std::string& source) {
     std::string path = temp_file(source);
     Capture capture;
     parsed.root = parsed.owner->parse(path);
+    parsed.tree.reset(parsed.root);
     std::cout.flush();
     parsed.out = capture.out();
     parsed.err = capture.err();

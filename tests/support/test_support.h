@@ -48,6 +48,7 @@ std::string frontend_path();
 struct Parsed {
     std::unique_ptr<driver> owner;
     CompUnit* root = nullptr;
+    std::unique_ptr<CompUnit> tree;  // owns root, which the program itself never frees
     std::string out;  // what the parse wrote to std::cout (scanner messages)
     std::string err;  // what it wrote to std::cerr (the syntax error line)
 };
