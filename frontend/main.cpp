@@ -2,6 +2,7 @@
 // as an outline between "start..." and "end...".
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "deep_stack.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
             return fail(error);
     } catch (const std::bad_alloc&) {
         return fail("out of memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
     }
     std::cout << "end..." << std::endl;
     return 0;
