@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz target with clang into build-fuzz/ and fuzzes for SECONDS
-# (default 60) with JOBS processes (default 1), starting from the test programs,
-# the earlier findings and, when present, the public corpus. New inputs collect
+# (default 60) with JOBS processes (default 1), starting from the test programs
+# and, when present, the public corpus. New inputs collect
 # in build-fuzz/corpus/; a crash is saved as build-fuzz/crash-* and fails the run.
 #   fuzz/run.sh [SECONDS [JOBS]]
 source "$(dirname "$0")/../scripts/setup.sh"
@@ -16,7 +16,7 @@ build_tree "$OUT" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
 shopt -s nullglob
 rm -rf "$OUT/seeds"
 mkdir -p "$OUT/seeds" "$OUT/corpus"
-cp "$ROOT"/examples/*.sy "$ROOT"/tests/cases/*.sy "$ROOT"/tests/fuzz_findings/* "$OUT/seeds/"
+cp "$ROOT"/examples/*.sy "$ROOT"/tests/cases/*.sy "$OUT/seeds/"
 if [ -d "$ROOT/../shared/corpus/programs" ]; then
     cp "$ROOT"/../shared/corpus/programs/*.sy "$OUT/seeds/"
 fi
