@@ -62,21 +62,24 @@ bool pump(int fd, const std::function<bool(std::string_view)>& read_out) {
     }
 }
 
-// Waits for the child to end, for a minute at most when `guard` is set; the
-// status of a child killed for hanging is left at -1.
+// Waits for the child to end. With `guard`, a child that is still running a
+// minute later, or was found hanging already, is killed: `hung`, status -1.
 int wait_for(pid_t child, bool guard, bool& hung) {
     int status = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(hang_ms);
-    while (guard && waitpid(child, &status, WNOHANG) == 0) {
-        if (hung || std::chrono::steady_clock::now() > deadline) {
-            hung = true;
+    if (!guard) {
+        waitpid(child, &status, 0);
+    } else {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(hang_ms);
+        while (!hung && waitpid(child, &status, WNOHANG) == 0) {
+            hung = std::chrono::steady_clock::now() > deadline;
+            usleep(10 * 1000);
+        }
+        if (hung) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             return -1;
         }
-        usleep(10 * 1000);
     }
-    if (!guard) waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -121,7 +124,7 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         if (options.stack_kib > 0) {
-            rlimit limit{rlim_t(options.stack_kib) << 10, rlim_t(options.stack_kib) << 10};
+            rlimit limit{rlim_t(options.stack_kib) * 1024, rlim_t(options.stack_kib) * 1024};
             setrlimit(RLIMIT_STACK, &limit);
         }
         if (options.memory_mib > 0) {
