@@ -206,4 +206,18 @@ TEST_P(Deep, PrintsTheWholeOutlineOnATinyStack) {
 INSTANTIATE_TEST_SUITE_P(Inputs, Deep, ::testing::ValuesIn(deep_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A syntax error after a deep expression: the parser frees the abandoned
+// subtree, which recurses as deep as the subtree, on the same tiny stack.
+TEST(Deep, FreesAnAbandonedDeepSubtree) {
+    for (const std::string& expression : {repeat("(", 2000) + "1" + repeat(")", 2000), chain("1", "+", 5000)}) {
+        std::string source = in_main("return " + expression);
+        TinyRun run = run_tiny_stack(source);
+        EXPECT_EQ(run.outcome.status, 1);
+        const std::string message = ": syntax error, unexpected BRB, expecting SEMICOLON\n";
+        ASSERT_GT(run.outcome.err.size(), message.size());
+        EXPECT_EQ(run.outcome.err.substr(run.outcome.err.size() - message.size()), message);
+        EXPECT_EQ(run.shape.lines, 1);
+    }
+}
+
 }  // namespace
