@@ -63,9 +63,7 @@ TEST(CommandLine, LexErrorsDoNotFailAnAcceptedParse) {
 // SIGPIPE as other Unix tools do, or quietly with status 1 where SIGPIPE is
 // ignored, and reports nothing.
 TEST(CommandLine, ReaderThatLeavesEarlyEndsTheRunQuietly) {
-    std::string source = "int main() {\n  return 1";
-    for (int i = 0; i < 3000; ++i) source += " + 1";
-    std::string path = temp_file(source + ";\n}\n");
+    std::string path = temp_file("int main() {\n  return 1" + testing_support::repeat(" + 1", 3000) + ";\n}\n");
     struct Case {
         void (*sigpipe)(int);
         int status;

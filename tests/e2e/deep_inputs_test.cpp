@@ -13,6 +13,7 @@
 #include "test_support.h"
 
 using testing_support::Outcome;
+using testing_support::repeat;
 using testing_support::RunOptions;
 using testing_support::run_frontend;
 using testing_support::temp_file;
@@ -113,12 +114,6 @@ TinyRun run_tiny_stack(const std::string& source) {
 }
 
 std::string in_main(const std::string& body) { return "int main() {\n" + body + "\n}\n"; }
-
-std::string repeat(const std::string& piece, int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) text += piece;
-    return text;
-}
 
 // n operands joined by `op`.
 std::string chain(const std::string& operand, const std::string& op, int n) {

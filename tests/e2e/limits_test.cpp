@@ -6,6 +6,7 @@
 
 #include "test_support.h"
 
+using testing_support::repeat;
 using testing_support::RunOptions;
 using testing_support::run_frontend;
 using testing_support::temp_file;
@@ -17,12 +18,6 @@ constexpr bool address_sanitizer = true;
 #else
 constexpr bool address_sanitizer = false;
 #endif
-
-std::string repeat(const std::string& piece, int n) {
-    std::string text;
-    for (int i = 0; i < n; ++i) text += piece;
-    return text;
-}
 
 // Every address-space limit from below what the loader needs up to what the
 // program needs: the run either succeeds or fails with one line and status 1.

@@ -108,6 +108,13 @@ std::string temp_file(const std::string& content, const std::string& suffix) {
     return path;
 }
 
+std::string repeat(const std::string& piece, int n) {
+    std::string text;
+    text.reserve(piece.size() * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) text += piece;
+    return text;
+}
+
 std::string frontend_path() { return SYSY_FRONTEND_PATH; }
 
 Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {

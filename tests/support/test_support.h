@@ -18,6 +18,9 @@ namespace testing_support {
 // returns its path. The file is removed when the test program ends.
 std::string temp_file(const std::string& content, const std::string& suffix = ".sy");
 
+// `piece` written `n` times.
+std::string repeat(const std::string& piece, int n);
+
 struct Outcome {
     std::string out;     // standard output
     std::string err;     // standard error
