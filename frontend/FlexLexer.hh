@@ -19,6 +19,12 @@ public:
     yy::parser::symbol_type yylex(driver& ddriver);
     using yyFlexLexer::yylex;  // the int-returning entry stays declared, unused
 
+    // Flex's fatal errors (a buffer it cannot allocate, or a single token of
+    // more than about 1.5 GB, past what its int sizes can grow to) are thrown
+    // as std::runtime_error, so the run ends through main with one line and
+    // status 1 instead of exiting from inside the scanner.
+    void LexerError(const char* msg) override;
+
     // Begins at 1.1 and only ever grows by the length of each match.
     yy::location loc;
 };

@@ -25,7 +25,10 @@ constexpr size_t fixed_levels = 64;
 #endif
 
 // The stack one level of visit() takes, with room to spare; instrumented
-// builds have far larger frames.
+// builds have far larger frames. Measured at the worst, nested parentheses
+// (2.5 levels per byte), per byte of source: printing or freeing takes
+// 100 B in a release build, 760 B at -O0, 1,720 B under ASan at -O0; the
+// budget is 1,600 B and 10,240 B.
 #ifdef SYSY_SANITIZED
 constexpr size_t bytes_per_level = 2048;
 #else

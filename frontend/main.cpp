@@ -2,6 +2,7 @@
 // as an outline between "start..." and "end...".
 #include <iostream>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "deep_stack.h"
@@ -26,9 +27,9 @@ int main(int argc, char** argv) {
         std::cerr << "usage: sysy-frontend FILE" << std::endl;
         return 2;
     }
-    StdoutBuffer::install();
-    std::cout << "start..." << std::endl;
     try {
+        StdoutBuffer::install();
+        std::cout << "start..." << std::endl;
         root = ddriver.parse(argv[1]);
         if (!root) return 1;
         // The outline recurses once per tree level, and the tree can be about
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
             return fail(error);
     } catch (const std::bad_alloc&) {
         return fail("out of memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
     }
     std::cout << "end..." << std::endl;
     return 0;

@@ -44,16 +44,23 @@ namespace {
 // the parser releases whatever is still on its stack when it discards a
 // symbol, so a value must leave the stack once a node has taken it over.
 
+// "pass through": the value moves from $1 to $$.
+template <class T> T* pass(T*& value) {
+    T* moved = value;
+    value = nullptr;
+    return moved;
+}
+
 // "m <- $k": the parent takes shared ownership of the child (null stays empty).
+// The child leaves the stack first: a handle that cannot be made deletes it.
 template <class T> void attach(std::shared_ptr<T>& member, T*& child) {
-    member.reset(child);
-    child = nullptr;
+    member.reset(pass(child));
 }
 
 // "append $k to v": children keep their source order.
 template <class T> void append(std::vector<std::shared_ptr<T>>& list, T*& child) {
-    list.emplace_back(child);
-    child = nullptr;
+    std::shared_ptr<T> handle(pass(child));
+    list.push_back(std::move(handle));
 }
 
 // "take over v of $k": the emptied list node is not used again, so it goes.
@@ -62,13 +69,6 @@ void take_over(std::vector<std::shared_ptr<T>>& into, std::vector<std::shared_pt
     into.swap(from);
     delete list;
     list = nullptr;
-}
-
-// "pass through": the value moves from $1 to $$.
-template <class T> T* pass(T*& value) {
-    T* moved = value;
-    value = nullptr;
-    return moved;
 }
 
 }  // namespace

@@ -1,5 +1,14 @@
 #!/usr/bin/env bash
-# Builds the front end and runs the whole test suite through CTest.
+# Builds the front end and runs the whole test suite through CTest, gives the
+# fuzz target a short run, then runs the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 source "$(dirname "$0")/setup.sh"
 build_tree "$BUILD" -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)"
+
+"$ROOT/fuzz/run.sh" 60
+
+# A sanitizer report aborts the process that made it, so no test passes with one.
+build_tree "$ROOT/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYSY_SANITIZE=ON
+ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$ROOT/build-sanitize" --output-on-failure --parallel "$(nproc)"

@@ -1,6 +1,9 @@
 // The command line itself: arguments, unreadable inputs, exit statuses.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+
 #include "test_support.h"
 
 using testing_support::run_frontend;
@@ -45,7 +48,7 @@ TEST(CommandLine, EmptyFileIsASyntaxErrorAtEnd) {
 }
 
 TEST(CommandLine, StartIsWrittenBeforeTheErrorLine) {
-    auto outcome = run_frontend({temp_file("int main() { return 0 }")}, {0, true});
+    auto outcome = run_frontend({temp_file("int main() { return 0 }")}, {0, 0, true, false, {}});
     EXPECT_EQ(outcome.merged, "start...\n1.1-23: syntax error, unexpected BRB, expecting SEMICOLON\n");
 }
 
@@ -53,4 +56,31 @@ TEST(CommandLine, LexErrorsDoNotFailAnAcceptedParse) {
     auto outcome = run_frontend({temp_file("int x; $\n")});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out.substr(0, 20), "start...\nLex Error!\n");
+}
+
+// `sysy-frontend big.sy | head -1`: the reader goes away after the first
+// line of an outline of some hundred megabytes. The program ends at once, by
+// SIGPIPE as other Unix tools do, or quietly with status 1 where SIGPIPE is
+// ignored, and reports nothing.
+TEST(CommandLine, ReaderThatLeavesEarlyEndsTheRunQuietly) {
+    std::string path = temp_file("int main() {\n  return 1" + testing_support::repeat(" + 1", 3000) + ";\n}\n");
+    struct Case {
+        void (*sigpipe)(int);
+        int status;
+    };
+    for (const Case& c : {Case{SIG_DFL, 128 + SIGPIPE}, Case{SIG_IGN, 1}}) {
+        std::string first;
+        testing_support::RunOptions options;
+        options.read_out = [&first](std::string_view chunk) {
+            first = chunk.substr(0, chunk.find('\n') + 1);
+            return false;
+        };
+        signal(SIGPIPE, c.sigpipe);  // the child inherits it
+        auto outcome = run_frontend({path}, options);
+        signal(SIGPIPE, SIG_DFL);
+        EXPECT_EQ(first, "start...\n");
+        EXPECT_FALSE(outcome.hung);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, "");
+    }
 }

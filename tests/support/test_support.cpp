@@ -1,10 +1,14 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -43,6 +47,42 @@ std::string temp_path(const std::string& suffix) {
     return pattern;
 }
 
+constexpr int hang_ms = 60 * 1000;
+
+// Hands what arrives on `fd` to `read_out` until the writer closes it or the
+// reader has had enough; false when nothing came for a minute.
+bool pump(int fd, const std::function<bool(std::string_view)>& read_out) {
+    std::string chunk(size_t(1) << 20, '\0');
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, hang_ms) == 0) return false;
+        ssize_t got = read(fd, &chunk[0], chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || !read_out(std::string_view(chunk.data(), static_cast<size_t>(got)))) return true;
+    }
+}
+
+// Waits for the child to end. With `guard`, a child that is still running a
+// minute later, or was found hanging already, is killed: `hung`, status -1.
+int wait_for(pid_t child, bool guard, bool& hung) {
+    int status = 0;
+    if (!guard) {
+        waitpid(child, &status, 0);
+    } else {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(hang_ms);
+        while (!hung && waitpid(child, &status, WNOHANG) == 0) {
+            hung = std::chrono::steady_clock::now() > deadline;
+            usleep(10 * 1000);
+        }
+        if (hung) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Captures what std::cout and std::cerr receive while it lives.
 class Capture {
 public:
@@ -68,20 +108,35 @@ std::string temp_file(const std::string& content, const std::string& suffix) {
     return path;
 }
 
+std::string repeat(const std::string& piece, int n) {
+    std::string text;
+    text.reserve(piece.size() * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) text += piece;
+    return text;
+}
+
 std::string frontend_path() { return SYSY_FRONTEND_PATH; }
 
 Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
     std::string out_path = temp_path(".out"), err_path = temp_path(".err");
+    const bool piped = static_cast<bool>(options.read_out);
+    int pipe_ends[2] = {-1, -1};
+    if (piped && pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        int out = open(options.discard_out ? "/dev/null" : out_path.c_str(), O_WRONLY | O_TRUNC | O_APPEND);
+        int out = piped ? pipe_ends[1]
+                        : open(options.discard_out ? "/dev/null" : out_path.c_str(), O_WRONLY | O_TRUNC | O_APPEND);
         int err = options.merge ? out : open(err_path.c_str(), O_WRONLY | O_TRUNC);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         if (options.stack_kib > 0) {
             rlimit limit{rlim_t(options.stack_kib) * 1024, rlim_t(options.stack_kib) * 1024};
             setrlimit(RLIMIT_STACK, &limit);
+        }
+        if (options.memory_mib > 0) {
+            rlimit limit{rlim_t(options.memory_mib) << 20, rlim_t(options.memory_mib) << 20};
+            setrlimit(RLIMIT_AS, &limit);
         }
         std::vector<char*> argv;
         std::string program = frontend_path();
@@ -92,10 +147,13 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
         execv(program.c_str(), argv.data());
         _exit(127);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
     Outcome outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (piped) {
+        close(pipe_ends[1]);
+        outcome.hung = !pump(pipe_ends[0], options.read_out);
+        close(pipe_ends[0]);
+    }
+    outcome.status = wait_for(child, piped, outcome.hung);
     if (options.merge) {
         outcome.merged = read_file(out_path);
     } else {

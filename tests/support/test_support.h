@@ -3,9 +3,11 @@
 #ifndef SYSY_TEST_SUPPORT_H
 #define SYSY_TEST_SUPPORT_H
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver.h"
@@ -16,20 +18,30 @@ namespace testing_support {
 // returns its path. The file is removed when the test program ends.
 std::string temp_file(const std::string& content, const std::string& suffix = ".sy");
 
+// `piece` written `n` times.
+std::string repeat(const std::string& piece, int n);
+
 struct Outcome {
     std::string out;     // standard output
     std::string err;     // standard error
     std::string merged;  // both, as one capture sees them interleaved
     int status = -1;     // exit status, or 128 + signal number
+    bool hung = false;   // killed after a minute without progress
 };
 
 struct RunOptions {
     long stack_kib = 0;      // stack limit of the child (0: inherited)
+    long memory_mib = 0;     // address-space limit of the child (0: inherited)
     bool merge = false;      // capture stdout and stderr into one stream
     bool discard_out = false;  // send standard output to /dev/null
+    // When set, standard output is a pipe whose data is handed to this
+    // function as it arrives instead of being kept in `out`; returning false
+    // closes the reading end, as `| head` does.
+    std::function<bool(std::string_view)> read_out;
 };
 
-// Runs the built sysy-frontend with `args` and collects what it wrote.
+// Runs the built sysy-frontend with `args` and collects what it wrote. A child
+// that neither writes nor ends for a minute is killed and marked `hung`.
 Outcome run_frontend(const std::vector<std::string>& args, RunOptions options = {});
 
 // Path of the built sysy-frontend.
@@ -38,8 +50,8 @@ std::string frontend_path();
 // One in-process parse of `source` with a fresh driver.
 struct Parsed {
     std::unique_ptr<driver> owner;
-    std::unique_ptr<CompUnit> tree;  // frees the tree with the test's fixture
     CompUnit* root = nullptr;
+    std::unique_ptr<CompUnit> tree;  // owns root, which the program itself never frees
     std::string out;  // what the parse wrote to std::cout (scanner messages)
     std::string err;  // what it wrote to std::cerr (the syntax error line)
 };

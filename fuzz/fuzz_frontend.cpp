@@ -1,0 +1,60 @@
+// libFuzzer target: the whole front end on arbitrary bytes. Each input goes
+// through reading, rewriting, scanning, parsing, the outline (into a stream
+// that discards it) and freeing the tree, with a fresh driver and scanner.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <streambuf>
+#include <string>
+
+#include "deep_stack.h"
+#include "driver.h"
+
+namespace {
+
+// Swallows everything: the outline of a deep input can be gigabytes.
+class Discard : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    static Discard discard;
+    std::cout.rdbuf(&discard);
+    std::cerr.rdbuf(&discard);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The driver reads a named file; an anonymous in-memory file spares the
+    // disk and needs no clean-up.
+    int fd = memfd_create("sysy-fuzz", 0);
+    if (fd < 0) std::abort();
+    for (size_t done = 0; done < size;) {
+        ssize_t written = write(fd, data + done, size - done);
+        if (written <= 0) std::abort();
+        done += static_cast<size_t>(written);
+    }
+
+    driver ddriver;
+    CompUnit* root = ddriver.parse("/proc/self/fd/" + std::to_string(fd));
+    if (root) {
+        size_t text_bytes = static_cast<size_t>(ddriver.lexer.loc.end.column - 1);
+        std::string error;
+        // Printing and freeing both recurse as deep as the tree.
+        if (!run_with_stack(stack_bytes_for_source(text_bytes), [root] {
+                root->visit(0);
+                delete root;
+            }, error))
+            std::abort();
+    }
+    close(fd);
+    return 0;
+}
