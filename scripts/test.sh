@@ -3,3 +3,6 @@
 source "$(dirname "$0")/setup.sh"
 build_tree "$BUILD" -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)"
+# The benchmark at its smallest size, as a smoke test: it must run, its
+# figures are not judged.
+"$ROOT/bench/run.sh" --smoke
