@@ -15,7 +15,8 @@ import shlex
 import subprocess
 import sys
 
-import gen
+sys.dont_write_bytecode = True  # keep the source tree clean
+import gen  # noqa: E402
 
 MB = 1 << 20
 FULL = {"sizes": [1, 10, 100], "set": 300, "runs": 5}
