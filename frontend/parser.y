@@ -44,15 +44,21 @@ namespace {
 // the parser releases whatever is still on its stack when it discards a
 // symbol, so a value must leave the stack once a node has taken it over.
 
+// A handle owning `node`, its control block in node memory like the node.
+template <class T> std::shared_ptr<T> share(T* node) {
+    if (!node) return nullptr;
+    return std::shared_ptr<T>(node, std::default_delete<T>(), NodeAllocator<T>());
+}
+
 // "m <- $k": the parent takes shared ownership of the child (null stays empty).
 template <class T> void attach(std::shared_ptr<T>& member, T*& child) {
-    member.reset(child);
+    member = share(child);
     child = nullptr;
 }
 
 // "append $k to v": children keep their source order.
 template <class T> void append(std::vector<std::shared_ptr<T>>& list, T*& child) {
-    list.emplace_back(child);
+    list.push_back(share(child));
     child = nullptr;
 }
 

@@ -11,6 +11,11 @@
 SYSY_NODE_CLASSES(SYSY_ACCEPT_BODY)
 #undef SYSY_ACCEPT_BODY
 
+#define SYSY_CHECK_ALIGNMENT(Name) \
+    static_assert(alignof(Name) <= 8, "node memory aligns blocks to 8 bytes");
+SYSY_NODE_CLASSES(SYSY_CHECK_ALIGNMENT)
+#undef SYSY_CHECK_ALIGNMENT
+
 namespace {
 
 // Lines go straight to the stream buffer of std::cout, without a flush: the
