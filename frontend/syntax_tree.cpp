@@ -50,7 +50,7 @@ void append(const char* data, size_t size) {
 
 // A line at level n is "--" written n times, the text and a newline; the
 // text may come in two pieces ("id:" and the name) to spare a copy.
-void line(int level, std::string_view text, std::string_view rest = {}) {
+void line(int level, std::string_view text, std::string_view rest = "") {
     static const std::string dashes(256, '-');
     size_t dash_count = level > 0 ? 2 * static_cast<size_t>(level) : 0;
     size_t size = dash_count + text.size() + rest.size() + 1;
