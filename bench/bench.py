@@ -4,6 +4,11 @@ programs as C, and against cat writing the same outline, then prints one table.
 
     bench.py FRONTEND WORKDIR [--smoke]
 
+The programs are generated into WORKDIR once. The outlines (several GB at
+the largest size) are written to a scratch directory in /dev/shm, which holds
+them in memory without wearing a disk, or in WORKDIR where there is no
+/dev/shm; a size whose outlines would not fit there is skipped and says so.
+
 Times are medians of hyperfine runs; peak memory is the maximum resident set
 that /usr/bin/time reports. Nothing here judges the figures: the verdicts in
 the last table are information, and the exit status only says whether every
@@ -12,8 +17,10 @@ command ran and succeeded.
 import json
 import os
 import shlex
+import shutil
 import subprocess
 import sys
+import tempfile
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 import gen  # noqa: E402
@@ -21,6 +28,7 @@ import gen  # noqa: E402
 MB = 1 << 20
 FULL = {"sizes": [1, 10, 100], "set": 300, "runs": 5}
 SMOKE = {"sizes": [1], "set": 10, "runs": 1}
+TOOLS = ("sysy-frontend", "clang", "gcc", "cat")
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -32,6 +40,19 @@ def stale(target):
     """True when `target` is missing or older than the generator."""
     generator = os.path.join(BENCH_DIR, "gen.py")
     return not os.path.exists(target) or os.path.getmtime(target) < os.path.getmtime(generator)
+
+
+def free_bytes(directory):
+    st = os.statvfs(directory)
+    return st.f_bavail * st.f_frsize
+
+
+def available_memory():
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) * 1024
+    return 0
 
 
 def prepare_program(work, megabytes):
@@ -50,92 +71,96 @@ def prepare_set(work, count):
     return directory
 
 
-def hyperfine(commands, runs, json_path):
-    """Median seconds of each command, by name."""
-    args = ["hyperfine", "--style", "basic", "--runs", str(runs), "--export-json", json_path]
-    if runs > 1:
-        args += ["--warmup", "1"]
-    for name, command in commands:
-        args += ["-n", name, command]
-    subprocess.run(args, check=True, stdout=sys.stderr)
-    with open(json_path) as f:
-        return {r["command"]: r["median"] for r in json.load(f)["results"]}
+class Bench:
+    def __init__(self, frontend, work, scratch, runs):
+        self.frontend, self.work, self.scratch, self.runs = frontend, work, scratch, runs
 
+    def median_seconds(self, command):
+        path = os.path.join(self.scratch, "hyperfine.json")
+        args = ["hyperfine", "--style", "basic", "--runs", str(self.runs), "--export-json", path]
+        if self.runs > 1:
+            args += ["--warmup", "1"]
+        subprocess.run(args + [command], check=True, stdout=sys.stderr)
+        with open(path) as f:
+            return json.load(f)["results"][0]["median"]
 
-def peak_mib(command, work):
-    """Peak resident set of the command (of its largest process), in MiB."""
-    out = os.path.join(work, "time.txt")
-    subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out, "sh", "-c", command], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    with open(out) as f:
-        return int(f.read().split()[-1]) / 1024
+    def peak_mib(self, command):
+        """Peak resident set of the command (of its largest process), in MiB."""
+        path = os.path.join(self.scratch, "time.txt")
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", path, "sh", "-c", command], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(path) as f:
+            return int(f.read().split()[-1]) / 1024
 
+    def measure(self, row, tool, command):
+        print("== %s: %s" % (row["label"], tool), file=sys.stderr)
+        row["time"][tool] = self.median_seconds(command)
+        row["memory"][tool] = self.peak_mib(command)
 
-def measure(label, commands, runs, work):
-    print("== %s" % label, file=sys.stderr)
-    times = hyperfine(commands, runs, os.path.join(work, "hyperfine.json"))
-    memory = {name: peak_mib(command, work) for name, command in commands}
-    return {"label": label, "time": times, "memory": memory}
+    def program(self, megabytes, outline_ratio):
+        base = prepare_program(self.work, megabytes)
+        sy, c = base + ".sy", base + ".c"
+        row = {"label": "%d MB" % megabytes, "megabytes": os.path.getsize(sy) / MB, "time": {}, "memory": {}}
+        # The front end's output, then the same bytes as cat's input; in
+        # /dev/shm they take memory beside the front end's own.
+        needed = 2 * outline_ratio * os.path.getsize(sy)
+        memory = 60 * os.path.getsize(sy) + (needed if self.scratch.startswith("/dev/shm/") else 0)
+        if free_bytes(self.scratch) < needed or available_memory() < memory:
+            row["skipped"] = "needs %.1f GB free in %s and %.1f GB of memory" % (
+                needed / 1e9, os.path.dirname(self.scratch), memory / 1e9)
+            return row
+        out, outline = os.path.join(self.scratch, "out.txt"), os.path.join(self.scratch, "outline.txt")
+        try:
+            self.measure(row, "sysy-frontend", "%s %s > %s" % (q(self.frontend), q(sy), q(out)))
+            os.replace(out, outline)
+            row["outline_ratio"] = os.path.getsize(outline) / os.path.getsize(sy)
+            self.measure(row, "cat", "cat %s > %s" % (q(outline), q(out)))
+        finally:
+            for path in (out, outline):
+                if os.path.exists(path):
+                    os.remove(path)
+        self.measure(row, "clang", "clang -fsyntax-only %s" % q(c))
+        self.measure(row, "gcc", "gcc -fsyntax-only %s" % q(c))
+        return row
 
-
-def bench_program(frontend, work, megabytes, runs):
-    base = prepare_program(work, megabytes)
-    outline, scratch = base + ".outline", os.path.join(work, "out.txt")
-    # The floor's input: the outline that the front end writes.
-    with open(outline, "w") as f:
-        subprocess.run([frontend, base + ".sy"], stdout=f, check=True)
-    commands = [
-        ("sysy-frontend", "%s %s > %s" % (q(frontend), q(base + ".sy"), q(scratch))),
-        ("clang", "clang -fsyntax-only %s" % q(base + ".c")),
-        ("gcc", "gcc -fsyntax-only %s" % q(base + ".c")),
-        ("cat", "cat %s > %s" % (q(outline), q(scratch))),
-    ]
-    try:
-        row = measure("%d MB" % megabytes, commands, runs, work)
-    finally:
-        for path in (outline, scratch):  # gigabytes at the largest size
-            if os.path.exists(path):
-                os.remove(path)
-    row["megabytes"] = os.path.getsize(base + ".sy") / MB
-    return row
-
-
-def bench_set(frontend, work, count, runs):
-    directory = prepare_set(work, count)
-    names = sorted(n[:-3] for n in os.listdir(directory) if n.endswith(".sy"))[:count]
-    lists = {}
-    for ext in ("sy", "c", "outline"):
-        lists[ext] = os.path.join(work, "set.%s.list" % ext)
-        with open(lists[ext], "w") as f:
-            f.writelines(os.path.join(directory, "%s.%s\n" % (n, ext)) for n in names)
-    for n in names:
-        with open(os.path.join(directory, n + ".outline"), "w") as f:
-            subprocess.run([frontend, os.path.join(directory, n + ".sy")], stdout=f, check=True)
-    scratch = os.path.join(work, "out.txt")
-    # One process per program, as a test suite runs them; xargs adds the same
-    # small start-up cost to every command.
-    commands = [
-        ("sysy-frontend", "xargs -n1 %s < %s > %s" % (q(frontend), q(lists["sy"]), q(scratch))),
-        ("clang", "xargs -n1 clang -fsyntax-only < %s" % q(lists["c"])),
-        ("gcc", "xargs -n1 gcc -fsyntax-only < %s" % q(lists["c"])),
-        ("cat", "xargs -n1 cat < %s > %s" % (q(lists["outline"]), q(scratch))),
-    ]
-    row = measure("%d small" % len(names), commands, runs, work)
-    row["megabytes"] = sum(os.path.getsize(os.path.join(directory, n + ".sy")) for n in names) / MB
-    return row
+    def small_set(self, count):
+        directory = prepare_set(self.work, count)
+        names = sorted(n[:-3] for n in os.listdir(directory) if n.endswith(".sy"))
+        outlines = os.path.join(self.scratch, "outlines")
+        os.makedirs(outlines, exist_ok=True)
+        lists = {ext: os.path.join(self.scratch, "set.%s.list" % ext) for ext in ("sy", "c", "outline")}
+        with open(lists["sy"], "w") as sy, open(lists["c"], "w") as c, open(lists["outline"], "w") as o:
+            for n in names:
+                sy.write(os.path.join(directory, n + ".sy\n"))
+                c.write(os.path.join(directory, n + ".c\n"))
+                o.write(os.path.join(outlines, n + ".outline\n"))
+                with open(os.path.join(outlines, n + ".outline"), "w") as f:
+                    subprocess.run([self.frontend, os.path.join(directory, n + ".sy")], stdout=f, check=True)
+        row = {"label": "%d small" % len(names), "time": {}, "memory": {},
+               "megabytes": sum(os.path.getsize(os.path.join(directory, n + ".sy")) for n in names) / MB}
+        out = os.path.join(self.scratch, "out.txt")
+        # One process per program, as a test suite runs them; xargs adds the
+        # same small start-up cost to every command.
+        self.measure(row, "sysy-frontend", "xargs -n1 %s < %s > %s" % (q(self.frontend), q(lists["sy"]), q(out)))
+        self.measure(row, "clang", "xargs -n1 clang -fsyntax-only < %s" % q(lists["c"]))
+        self.measure(row, "gcc", "xargs -n1 gcc -fsyntax-only < %s" % q(lists["c"]))
+        self.measure(row, "cat", "xargs -n1 cat < %s > %s" % (q(lists["outline"]), q(out)))
+        return row
 
 
 def table(rows):
-    tools = ("sysy-frontend", "clang", "gcc", "cat")
-    head = ("input", "size MB") + tuple("%s s" % t for t in tools) + (
-        "clang/fe", "fe/cat") + tuple("%s MiB" % t for t in tools)
+    head = ("input", "size MB") + tuple("%s s" % t for t in TOOLS) + ("clang/fe", "fe/cat") + tuple(
+        "%s MiB" % t for t in TOOLS)
     lines = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
     for r in rows:
-        t, m = r["time"], r["memory"]
         cells = [r["label"], "%.2f" % r["megabytes"]]
-        cells += ["%.3f" % t[name] for name in tools]
-        cells += ["%.2f" % (t["clang"] / t["sysy-frontend"]), "%.2f" % (t["sysy-frontend"] / t["cat"])]
-        cells += ["%.0f" % m[name] for name in tools]
+        if "skipped" in r:
+            cells += ["skipped: " + r["skipped"]] + [""] * (len(head) - 3)
+        else:
+            t, m = r["time"], r["memory"]
+            cells += ["%.3f" % t[name] for name in TOOLS]
+            cells += ["%.2f" % (t["clang"] / t["sysy-frontend"]), "%.2f" % (t["sysy-frontend"] / t["cat"])]
+            cells += ["%.0f" % m[name] for name in TOOLS]
         lines.append("| " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
@@ -143,7 +168,7 @@ def table(rows):
 def targets(rows):
     """The targets, each with its measured value."""
     checks = []
-    programs = [r for r in rows if r["label"].endswith("MB")]
+    programs = [r for r in rows if r["label"].endswith("MB") and "skipped" not in r]
     for r in programs:
         t, m = r["time"], r["memory"]
         if r["label"] in ("1 MB", "10 MB"):
@@ -155,11 +180,11 @@ def targets(rows):
                        m["sysy-frontend"] <= m["clang"]))
     if len(programs) > 1:
         first, last = programs[0], programs[-1]
-        for key, what in (("time", "time"), ("memory", "memory")):
+        for key in ("time", "memory"):
             before = first[key]["sysy-frontend"] / first["megabytes"]
             after = last[key]["sysy-frontend"] / last["megabytes"]
             growth = after / before - 1
-            checks.append(("%s per MB, %s to %s: growth <= 25 %%" % (what, first["label"], last["label"]),
+            checks.append(("%s per MB, %s to %s: growth <= 25 %%" % (key, first["label"], last["label"]),
                            "%+.0f %%" % (100 * growth), growth <= 0.25))
     for r in rows:
         if not r["label"].endswith("MB"):
@@ -177,8 +202,16 @@ def main(argv):
     frontend, work = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     plan = SMOKE if len(argv) == 4 else FULL
     os.makedirs(work, exist_ok=True)
-    rows = [bench_program(frontend, work, size, plan["runs"]) for size in plan["sizes"]]
-    rows.append(bench_set(frontend, work, plan["set"], plan["runs"]))
+    scratch = tempfile.mkdtemp(prefix="sysy-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else work)
+    try:
+        bench = Bench(frontend, work, scratch, plan["runs"])
+        rows, ratio = [], 80  # outline bytes per source byte, until one is measured
+        for size in plan["sizes"]:
+            rows.append(bench.program(size, ratio))
+            ratio = rows[-1].get("outline_ratio", ratio)
+        rows.append(bench.small_set(plan["set"]))
+    finally:
+        shutil.rmtree(scratch)
     print(table(rows))
     print()
     print(targets(rows))
