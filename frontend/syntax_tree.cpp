@@ -25,9 +25,12 @@ namespace {
 // outermost visit(): one call per block instead of several per line. Like
 // std::cout itself, it serves one outline at a time.
 constexpr size_t block_size = size_t(1) << 20;
-char block[block_size];
+constexpr size_t run = 32;  // dashes are stored a whole run at a time
+char block[block_size + run];
 size_t used = 0;
 int open_visits = 0;
+
+constexpr char dashes[run + 1] = "--------------------------------";
 
 void hand_over() {
     size_t size = used;
@@ -48,30 +51,46 @@ void append(const char* data, size_t size) {
     used += size;
 }
 
+// Copies a piece of a line. Most are a few bytes long, where a call of
+// memcpy costs more than the copy: two overlapping fixed-size moves do it.
+char* put(char* out, std::string_view piece) {
+    const char* from = piece.data();
+    size_t size = piece.size();
+    if (size >= 8 && size <= 16) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + size - 4, from + size - 4, 4);
+    } else if (size > 16) {
+        std::memcpy(out, from, size);
+    } else if (size > 0) {
+        out[0] = from[0];
+        out[size / 2] = from[size / 2];
+        out[size - 1] = from[size - 1];
+    }
+    return out + size;
+}
+
 // A line at level n is "--" written n times, the text and a newline; the
 // text may come in two pieces ("id:" and the name) to spare a copy.
 void line(int level, std::string_view text, std::string_view rest = "") {
-    static const std::string dashes(256, '-');
     size_t dash_count = level > 0 ? 2 * static_cast<size_t>(level) : 0;
     size_t size = dash_count + text.size() + rest.size() + 1;
     if (size > block_size - used) hand_over();
     if (size > block_size) {  // only a tree nested hundreds of thousands deep
-        for (; dash_count > 0; dash_count -= std::min(dash_count, dashes.size()))
-            append(dashes.data(), std::min(dash_count, dashes.size()));
+        for (; dash_count > 0; dash_count -= std::min(dash_count, run)) append(dashes, std::min(dash_count, run));
         append(text.data(), text.size());
         append(rest.data(), rest.size());
         append("\n", 1);
         return;
     }
     char* out = block + used;
-    for (; dash_count > dashes.size(); dash_count -= dashes.size(), out += dashes.size())
-        std::memcpy(out, dashes.data(), dashes.size());
-    std::memcpy(out, dashes.data(), dash_count);
-    out += dash_count;
-    std::memcpy(out, text.data(), text.size());
-    out += text.size();
-    std::memcpy(out, rest.data(), rest.size());
-    out += rest.size();
+    // Whole runs of dashes: the last may reach past the line, into what the
+    // text overwrites or into the room the block keeps past its end.
+    for (size_t done = 0; done < dash_count; done += run) std::memcpy(out + done, dashes, run);
+    out = put(out + dash_count, text);
+    out = put(out, rest);
     *out++ = '\n';
     used = static_cast<size_t>(out - block);
 }
