@@ -83,16 +83,23 @@ std::string driver::preprocess() {
 
 namespace {
 
+// The text from `pos` up to the next `delimiter` (or the end), as std::getline
+// reads it; `pos` moves past the delimiter.
+std::string_view next_piece(std::string_view text, size_t& pos, char delimiter) {
+    size_t end = text.find(delimiter, pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view piece = text.substr(pos, end - pos);
+    pos = end + 1;
+    return piece;
+}
+
 // One line that holds a tab or a timing statement, piece by piece.
 void rewrite_pieces(std::string& poss, std::string_view line, int line_pos) {
     // Pieces are what lies between single spaces; a trailing space ends
     // the last piece without starting an empty one.
     size_t piece_start = 0;
     while (piece_start < line.size()) {
-        size_t piece_end = line.find(' ', piece_start);
-        if (piece_end == std::string_view::npos) piece_end = line.size();
-        std::string_view word = line.substr(piece_start, piece_end - piece_start);
-        piece_start = piece_end + 1;
+        std::string_view word = next_piece(line, piece_start, ' ');
 
         size_t tab_num = word.find_first_not_of('\t');
         if (tab_num == std::string_view::npos) {
@@ -119,10 +126,7 @@ std::string driver::rewrite(std::string_view text) {
     int line_pos = 0;
     size_t line_start = 0;
     while (line_start < text.size()) {
-        size_t line_end = text.find('\n', line_start);
-        if (line_end == std::string_view::npos) line_end = text.size();
-        std::string_view line = text.substr(line_start, line_end - line_start);
-        line_start = line_end + 1;
+        std::string_view line = next_piece(text, line_start, '\n');
         ++line_pos;
 
         // Most lines have neither: they keep their text and gain a space,
