@@ -18,6 +18,7 @@ import json
 import os
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -202,6 +203,7 @@ def main(argv):
     frontend, work = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     plan = SMOKE if len(argv) == 4 else FULL
     os.makedirs(work, exist_ok=True)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))  # so that the scratch goes too
     scratch = tempfile.mkdtemp(prefix="sysy-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else work)
     try:
         bench = Bench(frontend, work, scratch, plan["runs"])

@@ -47,6 +47,10 @@ class Scope:
         """Arrays are kept with their (outer) length, scalars alone."""
         self.names[kind].append((name, length) if length else name)
 
+    def keep_last(self, count):
+        for kind in self.names:
+            del self.names[kind][:-count]
+
     def all(self, kind):
         scope, found = self, []
         while scope:
@@ -334,6 +338,9 @@ class Generator:
         n = self.fresh("k")
         self.emit(0, "const int %s = %s, %s = %s;" % (n, self.int_literal(), n + "b", self.int_literal()))
         scope.add("const", n)
+        # Functions use the globals declared near them; this also keeps the
+        # generator linear in the size of the program.
+        scope.keep_last(16)
 
     SIGNATURES = (
         ("int", ("int", "int")),
