@@ -80,8 +80,14 @@ struct Farewell {
     ~Farewell() { cache.hand_on(); }
 };
 
-// Makes the thread hand its blocks on when it ends.
+// Makes the thread hand its blocks on when it ends. The flag outlives the
+// Farewell, so that blocks given back while the thread's other objects are
+// destroyed do not reach it again.
+thread_local bool farewell_due = false;
+
 void hand_on_at_thread_end() {
+    if (farewell_due) return;
+    farewell_due = true;
     static thread_local Farewell farewell;
     (void)farewell;
 }
