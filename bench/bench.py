@@ -75,12 +75,16 @@ def prepare_set(work, count):
 class Bench:
     def __init__(self, frontend, work, scratch, runs):
         self.frontend, self.work, self.scratch, self.runs = frontend, work, scratch, runs
+        self.out = os.path.join(scratch, "out.txt")  # where the outlines are written
 
     def median_seconds(self, command):
         path = os.path.join(self.scratch, "hyperfine.json")
         args = ["hyperfine", "--style", "basic", "--runs", str(self.runs), "--export-json", path]
         if self.runs > 1:
             args += ["--warmup", "1"]
+        # Each run writes a new file: truncating the last one's gigabytes is
+        # not part of writing the outline.
+        args += ["--prepare", "rm -f %s" % q(self.out)]
         subprocess.run(args + [command], check=True, stdout=sys.stderr)
         with open(path) as f:
             return json.load(f)["results"][0]["median"]
@@ -88,6 +92,8 @@ class Bench:
     def peak_mib(self, command):
         """Peak resident set of the command (of its largest process), in MiB."""
         path = os.path.join(self.scratch, "time.txt")
+        if os.path.exists(self.out):
+            os.remove(self.out)
         subprocess.run(["/usr/bin/time", "-f", "%M", "-o", path, "sh", "-c", command], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with open(path) as f:
@@ -110,7 +116,7 @@ class Bench:
             row["skipped"] = "needs %.1f GB free in %s and %.1f GB of memory" % (
                 needed / 1e9, os.path.dirname(self.scratch), memory / 1e9)
             return row
-        out, outline = os.path.join(self.scratch, "out.txt"), os.path.join(self.scratch, "outline.txt")
+        out, outline = self.out, os.path.join(self.scratch, "outline.txt")
         try:
             self.measure(row, "sysy-frontend", "%s %s > %s" % (q(self.frontend), q(sy), q(out)))
             os.replace(out, outline)
@@ -139,7 +145,7 @@ class Bench:
                     subprocess.run([self.frontend, os.path.join(directory, n + ".sy")], stdout=f, check=True)
         row = {"label": "%d small" % len(names), "time": {}, "memory": {},
                "megabytes": sum(os.path.getsize(os.path.join(directory, n + ".sy")) for n in names) / MB}
-        out = os.path.join(self.scratch, "out.txt")
+        out = self.out
         # One process per program, as a test suite runs them; xargs adds the
         # same small start-up cost to every command.
         self.measure(row, "sysy-frontend", "xargs -n1 %s < %s > %s" % (q(self.frontend), q(lists["sy"]), q(out)))
