@@ -14,7 +14,7 @@
 #include "test_support.h"
 
 using testing_support::outline;
-using testing_support::parse_source;
+using testing_support::temp_file;
 
 #ifdef SYSY_SANITIZED
 #define SKIP_WHERE_SANITIZED() GTEST_SKIP() << "instrumented builds take every block from operator new"
@@ -78,13 +78,15 @@ TEST(NodeMemory, BlocksOfEverySizeAreSeparate) {
 }
 
 TEST(NodeMemory, ATreeOutlivesItsDriverAndItsThread) {
-    // The parse ran on a thread of its own, which has ended by now.
-    auto parsed = parse_source("int main() { return 1 + 2; }\n");
-    ASSERT_NE(parsed.root, nullptr);
-    std::shared_ptr<FuncDef> function = parsed.root->declDefList.at(0)->funcDef;
+    // The parse runs on a thread of its own, which has ended by the time
+    // parse() returns.
+    auto owner = std::make_unique<driver>();
+    CompUnit* root = owner->parse(temp_file("int main() { return 1 + 2; }\n"));
+    ASSERT_NE(root, nullptr);
+    std::shared_ptr<FuncDef> function = root->declDefList.at(0)->funcDef;
     const std::string function_outline = outline(*function, 2);
-    parsed.owner.reset();
-    delete parsed.root;  // the last other owner of `function` goes with it
+    owner.reset();
+    delete root;  // the last other owner of `function` goes with it
     EXPECT_EQ(function.use_count(), 1);
     EXPECT_EQ(outline(*function, 2), function_outline);
 }
