@@ -8,6 +8,8 @@
 #include <cstring>
 #include <exception>
 
+#include "sanitized.h"
+
 namespace {
 
 // Tree levels one byte of source can add: "(" nests PrimaryExp, Exp, AddExp,
@@ -15,14 +17,6 @@ namespace {
 constexpr size_t levels_per_byte = 5;
 // Levels above the first nesting token (CompUnit down to a condition's operand).
 constexpr size_t fixed_levels = 64;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SYSY_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SYSY_SANITIZED 1
-#endif
-#endif
 
 // The stack one level of visit() takes, with room to spare; instrumented
 // builds have far larger frames. Measured at the worst, nested parentheses

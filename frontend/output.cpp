@@ -35,9 +35,11 @@ StdoutBuffer::int_type StdoutBuffer::overflow(int_type c) {
 std::streamsize StdoutBuffer::xsputn(const char* s, std::streamsize n) {
     size_t size = static_cast<size_t>(n);
     if (size == 0) return 0;
-    if (size > static_cast<size_t>(epptr() - pptr())) {
+    // A large piece (a block of the outline) goes out as it is, after what
+    // the buffer holds, rather than through the buffer.
+    if (size >= capacity_ / 16 || size > static_cast<size_t>(epptr() - pptr())) {
         drain();
-        if (size >= capacity_) {
+        if (size >= capacity_ / 16) {
             write_all(s, size);
             return n;
         }

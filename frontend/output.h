@@ -5,8 +5,9 @@
 #include <streambuf>
 
 // A stream buffer that writes to file descriptor 1 through one large buffer,
-// so that a multi-gigabyte outline costs few system calls. Flushing
-// (std::flush, std::endl) still writes at once. A reader that has gone away
+// so that a multi-gigabyte outline costs few system calls; a piece of a
+// sixteenth of the buffer or more is written as it is, after what the buffer
+// holds. Flushing (std::flush, std::endl) still writes at once. A reader that has gone away
 // ends the process quietly, as SIGPIPE ends other Unix tools; any other write
 // failure is reported on standard error and ends the process with status 1,
 // so a truncated outline never passes for a complete one.

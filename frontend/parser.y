@@ -51,16 +51,21 @@ template <class T> T* pass(T*& value) {
     return moved;
 }
 
+// A handle owning `node`, its control block in node memory like the node.
+template <class T> std::shared_ptr<T> share(T* node) {
+    if (!node) return nullptr;
+    return std::shared_ptr<T>(node, std::default_delete<T>(), NodeAllocator<T>());
+}
+
 // "m <- $k": the parent takes shared ownership of the child (null stays empty).
 // The child leaves the stack first: a handle that cannot be made deletes it.
 template <class T> void attach(std::shared_ptr<T>& member, T*& child) {
-    member.reset(pass(child));
+    member = share(pass(child));
 }
 
 // "append $k to v": children keep their source order.
 template <class T> void append(std::vector<std::shared_ptr<T>>& list, T*& child) {
-    std::shared_ptr<T> handle(pass(child));
-    list.push_back(std::move(handle));
+    list.push_back(share(pass(child)));
 }
 
 // "take over v of $k": the emptied list node is not used again, so it goes.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "node_memory.h"
 #include "nodes.def"
 
 enum type_specifier { TYPE_INT, TYPE_FLOAT, TYPE_VOID };
@@ -35,6 +36,10 @@ public:
     virtual void visit(int depth) = 0;
     virtual void accept(Visitor& visitor) = 0;
     virtual ~TreeNode() {}
+
+    // Nodes live in node memory; `delete` gives a node back with its size.
+    static void* operator new(size_t size) { return node_memory::allocate(size); }
+    static void operator delete(void* node, size_t size) noexcept { node_memory::deallocate(node, size); }
 };
 
 // The two overrides every node class has; their bodies are in syntax_tree.cpp.

@@ -3,6 +3,7 @@
 # fuzz target a short run, then runs the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 source "$(dirname "$0")/setup.sh"
+ensure_packages python3 hyperfine time clang  # for the benchmark's smoke test
 build_tree "$BUILD" -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)"
 

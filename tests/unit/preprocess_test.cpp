@@ -37,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"SpaceBeforeParenthesisNotMatched", "starttime ();\n", "starttime (); \n"},
         RewriteCase{"CarriageReturnBlocksMatch", "stoptime();\r\n", "stoptime();\r \n"},
         RewriteCase{"TabsBeforeAPieceAfterASpace", "a \t\tb\n", "a \t\tb \n"},
+        RewriteCase{"TabsOnlyPieceBetweenSpaces", "a \t b\n", "a  b \n"},
+        RewriteCase{"TabsAfterAPieceStay", "x\t\n", "x\t \n"},
         RewriteCase{"SingleSpaceLine", " \n", " \n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
