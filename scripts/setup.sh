@@ -26,7 +26,7 @@ build_tree() {
     local dir="$1"
     shift
     cmake -S "$ROOT" -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    cmake --build "$dir" --parallel "$(nproc)" >&2  # keeps standard output for the program
 }
 
 ensure_packages flex libfl-dev bison cmake make g++ libgtest-dev pkg-config
