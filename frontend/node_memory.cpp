@@ -45,7 +45,7 @@ Shared& shared() {
     return *pool;
 }
 
-size_t size_class(size_t size) { return (std::max(size, smallest) + grain - 1) / grain; }
+[[maybe_unused]] size_t size_class(size_t size) { return (std::max(size, smallest) + grain - 1) / grain; }
 
 // A fresh run from the system. Runs are mapped rather than taken from the
 // heap, so that a large tree is not interleaved with other allocations.
@@ -68,8 +68,9 @@ struct Cache {
     char* end;
     FreeList free[classes];
 
-    void* take(size_t c);
-    void give(void* block, size_t c) noexcept;
+    // Unused in instrumented builds, which take every block from operator new.
+    [[maybe_unused]] void* take(size_t c);
+    [[maybe_unused]] void give(void* block, size_t c) noexcept;
     void refill(size_t c);
     void hand_on() noexcept;
 };
@@ -170,6 +171,8 @@ void* allocate(size_t size) {
 void deallocate(void* block, size_t size) noexcept {
 #ifndef SYSY_SANITIZED
     if (size <= largest) return cache.give(block, size_class(size));
+#else
+    (void)size;
 #endif
     ::operator delete(block);
 }
