@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <vector>
 #include <sstream>
 
 #include "test_support.h"
@@ -32,27 +32,40 @@ std::string bison_report() {
     return report;
 }
 
-// "N Lhs: rhs" for every rule but the generator's own rule 0.
+// "N Lhs: rhs" for every rule but the generator's own rule 0. Bison lists a
+// rule as "  N Lhs: rhs", or as "  N    | rhs" when it has the same Lhs.
 std::string rules_of(const std::string& report) {
     std::istringstream in(report.substr(report.find("Grammar"), report.find("Terminals") - report.find("Grammar")));
     std::ostringstream rules;
     std::string lhs;
-    std::smatch match;
-    static const std::regex first(R"(^\s+(\d+) (\S+): (.*)$)"), more(R"(^\s+(\d+)\s+\| (.*)$)");
     for (std::string line; std::getline(in, line);) {
-        std::string number, rhs;
-        if (std::regex_match(line, match, first)) {
-            number = match[1], lhs = match[2], rhs = match[3];
-        } else if (std::regex_match(line, match, more)) {
-            number = match[1], rhs = match[2];
+        std::istringstream fields(line);
+        int number = -1;
+        if (!(fields >> number)) continue;
+        std::string rest;
+        std::getline(fields >> std::ws, rest);
+        if (rest.rfind("| ", 0) == 0) {
+            rest.erase(0, 2);
         } else {
-            continue;
+            lhs = rest.substr(0, rest.find(':'));
+            rest.erase(0, lhs.size() + 2);
         }
-        if (number == "0") continue;
-        if (rhs == "\xce\xb5") rhs = "%empty";  // Bison writes an empty right-hand side as epsilon
-        rules << number << " " << lhs << ": " << rhs << "\n";
+        if (number == 0) continue;
+        if (rest == "\xce\xb5") rest = "%empty";  // Bison writes an empty right-hand side as epsilon
+        rules << number << " " << lhs << ": " << rest << "\n";
     }
     return rules.str();
+}
+
+// The conflict counts Bison reports, one entry per state that has any.
+std::vector<std::string> conflicts_of(const std::string& report) {
+    std::vector<std::string> conflicts;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        size_t at = line.find(" conflicts: ");
+        if (line.rfind("State ", 0) == 0 && at != std::string::npos) conflicts.push_back(line.substr(at + 12));
+    }
+    return conflicts;
 }
 
 }  // namespace
@@ -65,10 +78,5 @@ TEST(GrammarFile, Has171StatesAndOneShiftReduceConflict) {
     std::string report = bison_report();
     EXPECT_NE(report.find("\nState 170\n"), std::string::npos);
     EXPECT_EQ(report.find("\nState 171\n"), std::string::npos);
-    std::regex conflicts(R"(State \d+ conflicts: (.*))");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(report, match, conflicts));
-    EXPECT_EQ(match[1], "1 shift/reduce");
-    std::string rest = match.suffix();
-    EXPECT_FALSE(std::regex_search(rest, match, conflicts));
+    EXPECT_EQ(conflicts_of(report), std::vector<std::string>{"1 shift/reduce"});
 }
