@@ -7,36 +7,34 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 
 #include "sanitized.h"
 
 namespace {
 
-// Tree levels one byte of source can add: "(" nests PrimaryExp, Exp, AddExp,
-// MulExp and UnaryExp, the deepest any single character goes.
-constexpr size_t levels_per_byte = 5;
-// Levels above the first nesting token (CompUnit down to a condition's operand).
-constexpr size_t fixed_levels = 64;
-
-// The stack one level of visit() takes, with room to spare; instrumented
-// builds have far larger frames. Measured at the worst, nested parentheses
-// (2.5 levels per byte), per byte of source: printing or freeing takes
-// 100 B in a release build, 760 B at -O0, 1,720 B under ASan at -O0; the
-// budget is 1,600 B and 10,240 B.
+// What a walk may still use below the point where it moves on: a leaf's own
+// work (formatting a number, a visitor's action) and the frames of the level
+// being entered. Instrumented builds have far larger frames.
 #ifdef SYSY_SANITIZED
-constexpr size_t bytes_per_level = 2048;
+constexpr size_t margin = size_t(4) << 20;
+constexpr size_t fresh_stack = size_t(256) << 20;
 #else
-constexpr size_t bytes_per_level = 320;
+constexpr size_t margin = size_t(256) << 10;
+// Each fresh stack holds some hundred thousand levels of a walk; only the
+// pages a walk reaches are ever committed.
+constexpr size_t fresh_stack = size_t(64) << 20;
 #endif
-constexpr size_t base_bytes = size_t(8) << 20;  // what a leaf's own work may take
 
 struct Job {
     const std::function<void()>& work;
     std::exception_ptr failure;
+    const char* low_end;
 };
 
 void* trampoline(void* argument) {
     Job& job = *static_cast<Job*>(argument);
+    deep_stack::limit = job.low_end + margin;
     try {
         job.work();
     } catch (...) {
@@ -45,13 +43,9 @@ void* trampoline(void* argument) {
     return nullptr;
 }
 
-}  // namespace
-
-size_t stack_bytes_for_source(size_t source_bytes) {
-    return base_bytes + (source_bytes * levels_per_byte + fixed_levels) * bytes_per_level;
-}
-
-bool run_with_stack(size_t bytes, const std::function<void()>& work, std::string& error) {
+// Runs `job` on a new thread over `bytes` of fresh stack; false with the
+// reason when they cannot be had.
+bool run_job(size_t bytes, Job& job, std::string& error) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     bytes = (bytes + page - 1) / page * page;
     const size_t guard = page;
@@ -64,12 +58,13 @@ bool run_with_stack(size_t bytes, const std::function<void()>& work, std::string
     // The lowest page stays inaccessible, so an overrun faults instead of
     // writing into a neighbouring mapping.
     mprotect(region, guard, PROT_NONE);
+    char* stack = static_cast<char*>(region) + guard;
+    job.low_end = stack;
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    int result = pthread_attr_setstack(&attributes, static_cast<char*>(region) + guard, bytes);
+    int result = pthread_attr_setstack(&attributes, stack, bytes);
     pthread_t thread;
-    Job job{work, nullptr};
     if (result == 0) result = pthread_create(&thread, &attributes, trampoline, &job);
     pthread_attr_destroy(&attributes);
     if (result == 0) pthread_join(thread, nullptr);
@@ -78,6 +73,46 @@ bool run_with_stack(size_t bytes, const std::function<void()>& work, std::string
         error = std::string("cannot start a thread: ") + std::strerror(result);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+namespace deep_stack {
+
+thread_local const char* limit = nullptr;
+
+const char* find_limit() {
+    pthread_attr_t attributes;
+    void* low_end = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstack(&attributes, &low_end, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    // A stack that cannot be measured, or that is smaller than the margin,
+    // counts as used up: every walk moves to a stack of its own.
+    if (!low_end || size <= margin) {
+        limit = here + 1;
+    } else {
+        limit = static_cast<const char*>(low_end) + margin;
+    }
+    return limit;
+}
+
+void run_on_fresh_stack(const std::function<void()>& work) {
+    Job job{work, nullptr, nullptr};
+    std::string error;
+    if (!run_job(fresh_stack, job, error)) throw std::runtime_error(error);
+    if (job.failure) std::rethrow_exception(job.failure);
+}
+
+}  // namespace deep_stack
+
+bool run_with_stack(size_t bytes, const std::function<void()>& work, std::string& error) {
+    Job job{work, nullptr, nullptr};
+    if (!run_job(bytes, job, error)) return false;
     if (job.failure) std::rethrow_exception(job.failure);
     return true;
 }

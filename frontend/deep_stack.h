@@ -1,4 +1,5 @@
-// Running code that recurses as deep as the tree on a stack sized for it.
+// Recursion as deep as a tree: walks that recurse once per tree level move
+// onto a fresh stack when the one they run on gets low, as clang does.
 #ifndef SYSY_DEEP_STACK_H
 #define SYSY_DEEP_STACK_H
 
@@ -6,9 +7,35 @@
 #include <functional>
 #include <string>
 
-// The stack that printing or walking a tree built from `source_bytes` bytes of
-// source text can need: each byte nests the tree at most a few levels deeper.
-size_t stack_bytes_for_source(size_t source_bytes);
+namespace deep_stack {
+
+// The lowest address the current thread's frames may use before a walk
+// moves on (its stack's end plus a margin); found once per thread.
+extern thread_local const char* limit;
+const char* find_limit();
+
+// True when the calling thread's stack has less than the margin left.
+inline bool low() {
+    const char* at_least = limit ? limit : find_limit();
+    return static_cast<const char*>(__builtin_frame_address(0)) < at_least;
+}
+
+// Runs `work` on a new thread with a fresh stack and waits for it; an
+// exception that leaves `work` is thrown on to the caller. Throws
+// std::runtime_error when the stack or the thread cannot be had.
+void run_on_fresh_stack(const std::function<void()>& work);
+
+}  // namespace deep_stack
+
+// Runs `work` here, or on a fresh stack when this one is nearly used up. A
+// walk that calls it once per level can go as deep as memory allows.
+template <class Work> void ensure_stack(Work&& work) {
+    if (deep_stack::low()) {
+        deep_stack::run_on_fresh_stack(std::function<void()>(std::ref(work)));
+    } else {
+        work();
+    }
+}
 
 // Runs `work` on a new thread with a stack of `bytes` bytes and waits for it.
 // The stack is reserved address space; pages are committed only as the

@@ -8,7 +8,6 @@
 #include <iostream>
 #include <streambuf>
 
-#include "deep_stack.h"
 #include "parser.hh"
 
 namespace {
@@ -48,19 +47,12 @@ CompUnit* driver::parse(const std::string& f) {
         scan_end();
         return root;
     }
-    // Releasing what a failed parse leaves behind recurses as deep as the
-    // abandoned subtrees, which can be about as deep as the text is long.
-    size_t stack = stack_bytes_for_source(text.size());
     TextBuffer buffer(text);
     std::istream poss_stringstream(&buffer);
     lexer.switch_streams(&poss_stringstream, nullptr);
-    std::string failure;
-    bool ran = run_with_stack(stack, [this] {
-        yy::parser parser(*this);
-        parser.parse();
-    }, failure);
+    yy::parser parser(*this);
+    parser.parse();
     scan_end();
-    if (!ran) error(failure);
     return root;
 }
 

@@ -1,35 +1,91 @@
-// Fast, checked standard output for the outline.
+// Buffered, checked output: the one buffer every format writes its lines
+// into, and standard output behind it.
 #ifndef SYSY_OUTPUT_H
 #define SYSY_OUTPUT_H
 
+#include <cstddef>
 #include <streambuf>
 
-// A stream buffer that writes to file descriptor 1 through one large buffer,
-// so that a multi-gigabyte outline costs few system calls; a piece of a
-// sixteenth of the buffer or more is written as it is, after what the buffer
-// holds. Flushing (std::flush, std::endl) still writes at once. A reader that has gone away
-// ends the process quietly, as SIGPIPE ends other Unix tools; any other write
-// failure is reported on standard error and ends the process with status 1,
-// so a truncated outline never passes for a complete one.
-class StdoutBuffer : public std::streambuf {
+// A stream buffer with one large buffer in front of a sink. Writers of many
+// short lines take room in the buffer directly (room/commit) instead of one
+// call per piece; a piece of a sixteenth of the buffer or more is written to
+// the sink as it is, after what the buffer holds. Flushing (std::flush,
+// std::endl) writes at once.
+class OutputBuffer : public std::streambuf {
 public:
-    StdoutBuffer();
+    static constexpr size_t capacity = size_t(1) << 20;
+    // Bytes past the room asked for that a writer may scribble on: the
+    // buffer keeps them spare past its end.
+    static constexpr size_t slack = 64;
+    // The largest piece room() hands out; larger ones go through sputn().
+    static constexpr size_t small_piece = capacity / 16;
+
+    OutputBuffer();
+    ~OutputBuffer() override;
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    // Room for `size` <= small_piece bytes (and `slack` more) at the write
+    // position; commit() says where the written bytes end.
+    char* room(size_t size) {
+        if (size > static_cast<size_t>(epptr() - pptr())) drain();
+        return pptr();
+    }
+    void commit(char* end) { pbump(static_cast<int>(end - pptr())); }
+
+    // Hands everything buffered to the sink.
+    void drain();
+
+protected:
+    // Takes `size` bytes for good; reports its own failures.
+    virtual void write_out(const char* data, size_t size) = 0;
+
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override;
+
+private:
+    char* buffer_;
+};
+
+// Standard output, file descriptor 1. A reader that has gone away ends the
+// process quietly, as SIGPIPE ends other Unix tools; any other write failure
+// ends it with one line on standard error and status 1, so a truncated
+// outline never passes for a complete one.
+class StdoutBuffer : public OutputBuffer {
+public:
     ~StdoutBuffer() override;
 
     // Installs a buffer on std::cout for the rest of the process.
     static void install();
 
 protected:
-    int_type overflow(int_type c) override;
-    std::streamsize xsputn(const char* s, std::streamsize n) override;
-    int sync() override;
+    void write_out(const char* data, size_t size) override;
+};
+
+// Another stream buffer, such as a test's capture of std::cout.
+class ForwardingBuffer : public OutputBuffer {
+public:
+    explicit ForwardingBuffer(std::streambuf* target) : target_(target) {}
+    ~ForwardingBuffer() override;
+
+protected:
+    void write_out(const char* data, size_t size) override;
 
 private:
-    void drain();
-    void write_all(const char* data, size_t size);
-
-    char* buffer_;
-    size_t capacity_;
+    std::streambuf* target_;
 };
+
+// Runs `write` with the OutputBuffer behind std::cout: the program's own, or
+// a forwarding one, drained at the end, when something else stands there.
+template <class Write> void with_output_buffer(std::streambuf* target, Write write) {
+    if (auto* buffer = dynamic_cast<OutputBuffer*>(target)) {
+        write(*buffer);
+    } else {
+        ForwardingBuffer forward(target);
+        write(static_cast<OutputBuffer&>(forward));
+        forward.drain();
+    }
+}
 
 #endif

@@ -11,7 +11,6 @@
 #include <streambuf>
 #include <string>
 
-#include "deep_stack.h"
 #include "driver.h"
 
 namespace {
@@ -46,14 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     driver ddriver;
     CompUnit* root = ddriver.parse("/proc/self/fd/" + std::to_string(fd));
     if (root) {
-        size_t text_bytes = static_cast<size_t>(ddriver.lexer.loc.end.column - 1);
-        std::string error;
-        // Printing and freeing both recurse as deep as the tree.
-        if (!run_with_stack(stack_bytes_for_source(text_bytes), [root] {
-                root->visit(0);
-                delete root;
-            }, error))
-            std::abort();
+        // The outline moves onto fresh stacks as deep as the tree needs;
+        // freeing the tree is a loop.
+        root->visit(0);
+        delete root;
     }
     close(fd);
     return 0;

@@ -2,6 +2,7 @@
 // tree with a visitor of its own and checks how many nodes of each class it
 // met against the counts of the bundled program.sy.
 #include <sysy-frontend/driver.h>
+#include <sysy-frontend/recursive_visitor.h>
 
 #include <iostream>
 #include <map>
@@ -11,7 +12,7 @@
 namespace {
 
 // Counts every node by its class and descends into all of its children.
-class NodeCounter : public Visitor {
+class NodeCounter : public RecursiveVisitor {
 public:
     // Every class has an entry, so a class that never turns up reads 0.
     std::map<std::string, int> counts;
@@ -22,69 +23,13 @@ public:
 #undef ZERO
     }
 
-#define COUNT_AND_DESCEND(Name)             \
-    void visit##Name(Name& node) override { \
-        ++counts[#Name];                    \
-        descend(node);                      \
+#define COUNT_AND_DESCEND(Name)               \
+    void visit##Name(::Name& node) override { \
+        ++counts[#Name];                      \
+        walk(node);                           \
     }
     SYSY_NODE_CLASSES(COUNT_AND_DESCEND)
 #undef COUNT_AND_DESCEND
-
-private:
-    template <class T> void walk(const Handle<T>& child) {
-        if (child) child->accept(*this);
-    }
-    template <class T> void walk(const HandleList<T>& children) {
-        for (const auto& child : children) walk(child);
-    }
-    template <class... Members> void walk_all(const Members&... members) { (walk(members), ...); }
-
-    void descend(CompUnit& n) { walk_all(n.declDefList); }
-    void descend(DeclDef& n) { walk_all(n.constDecl, n.varDecl, n.funcDef); }
-    void descend(ConstDecl& n) { walk_all(n.defType, n.constDefList); }
-    void descend(ConstDefList& n) { walk_all(n.constDefList); }
-    void descend(ConstDef& n) { walk_all(n.constExpList, n.constInitVal); }
-    void descend(ConstExpList& n) { walk_all(n.constExpList); }
-    void descend(ConstInitVal& n) { walk_all(n.constExp, n.constInitValList); }
-    void descend(ConstInitValList& n) { walk_all(n.constInitValList); }
-    void descend(VarDecl& n) { walk_all(n.defType, n.varDefList); }
-    void descend(VarDefList& n) { walk_all(n.varDefList); }
-    void descend(VarDef& n) { walk_all(n.constExpList, n.initVal); }
-    void descend(InitVal& n) { walk_all(n.exp, n.initValList); }
-    void descend(InitValList& n) { walk_all(n.initValList); }
-    void descend(FuncDef& n) { walk_all(n.defType, n.funcFParams, n.block); }
-    void descend(DefType&) {}
-    void descend(FuncFParams& n) { walk_all(n.funcFParamList); }
-    void descend(FuncFParam& n) { walk_all(n.defType, n.expList); }
-    void descend(ParamArrayExpList& n) { walk_all(n.expList); }
-    void descend(Block& n) { walk_all(n.blockItemList); }
-    void descend(BlockItemList& n) { walk_all(n.blockItemList); }
-    void descend(BlockItem& n) { walk_all(n.constDecl, n.varDecl, n.stmt); }
-    void descend(Stmt& n) {
-        walk_all(n.exp, n.assignStmt, n.block, n.selectStmt, n.iterationStmt, n.breakStmt, n.continueStmt,
-                 n.returnStmt);
-    }
-    void descend(AssignStmt& n) { walk_all(n.lVal, n.exp); }
-    void descend(SelectStmt& n) { walk_all(n.cond, n.ifStmt, n.elseStmt); }
-    void descend(IterationStmt& n) { walk_all(n.cond, n.stmt); }
-    void descend(BreakStmt&) {}
-    void descend(ContinueStmt&) {}
-    void descend(ReturnStmt& n) { walk_all(n.exp); }
-    void descend(Exp& n) { walk_all(n.addExp); }
-    void descend(Cond& n) { walk_all(n.lOrExp); }
-    void descend(LVal& n) { walk_all(n.expList); }
-    void descend(PrimaryExp& n) { walk_all(n.exp, n.lVal, n.number); }
-    void descend(Number&) {}
-    void descend(UnaryExp& n) { walk_all(n.primaryExp, n.funcRParams, n.unaryOp, n.unaryExp); }
-    void descend(FuncRParams& n) { walk_all(n.expList); }
-    void descend(MulExp& n) { walk_all(n.mulExp, n.unaryExp); }
-    void descend(AddExp& n) { walk_all(n.addExp, n.mulExp); }
-    void descend(RelExp& n) { walk_all(n.relExp, n.addExp); }
-    void descend(EqExp& n) { walk_all(n.eqExp, n.relExp); }
-    void descend(LAndExp& n) { walk_all(n.lAndExp, n.eqExp); }
-    void descend(LOrExp& n) { walk_all(n.lOrExp, n.lAndExp); }
-    void descend(ConstExp& n) { walk_all(n.addExp); }
-    void descend(UnaryOp&) {}
 };
 
 // program.sy, counted from the label lines of its outline (every node writes

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "recursive_visitor.h"
+
 namespace testing_support {
 
 namespace {
@@ -186,70 +188,17 @@ std::string outline(TreeNode& node, int depth) {
 namespace {
 
 // Descends into every child, in member order, counting classes on the way.
-class Counter : public Visitor {
+class Counter : public RecursiveVisitor {
 public:
     std::map<std::string, int> counts;
 
-#define SYSY_COUNT(Name) \
-    void visit##Name(Name& node) override { ++counts[#Name]; children(node); }
+#define SYSY_COUNT(Name)                      \
+    void visit##Name(::Name& node) override { \
+        ++counts[#Name];                      \
+        walk(node);                           \
+    }
     SYSY_NODE_CLASSES(SYSY_COUNT)
 #undef SYSY_COUNT
-
-private:
-    template <class T> void go(const std::shared_ptr<T>& child) {
-        if (child) child->accept(*this);
-    }
-    template <class T> void go(const std::vector<std::shared_ptr<T>>& list) {
-        for (const auto& child : list) go(child);
-    }
-    template <class... Members> void all(const Members&... members) { (go(members), ...); }
-
-    void children(CompUnit& n) { all(n.declDefList); }
-    void children(DeclDef& n) { all(n.constDecl, n.varDecl, n.funcDef); }
-    void children(ConstDecl& n) { all(n.defType, n.constDefList); }
-    void children(ConstDefList& n) { all(n.constDefList); }
-    void children(ConstDef& n) { all(n.constExpList, n.constInitVal); }
-    void children(ConstExpList& n) { all(n.constExpList); }
-    void children(ConstInitVal& n) { all(n.constExp, n.constInitValList); }
-    void children(ConstInitValList& n) { all(n.constInitValList); }
-    void children(VarDecl& n) { all(n.defType, n.varDefList); }
-    void children(VarDefList& n) { all(n.varDefList); }
-    void children(VarDef& n) { all(n.constExpList, n.initVal); }
-    void children(InitVal& n) { all(n.exp, n.initValList); }
-    void children(InitValList& n) { all(n.initValList); }
-    void children(FuncDef& n) { all(n.defType, n.funcFParams, n.block); }
-    void children(DefType&) {}
-    void children(FuncFParams& n) { all(n.funcFParamList); }
-    void children(FuncFParam& n) { all(n.defType, n.expList); }
-    void children(ParamArrayExpList& n) { all(n.expList); }
-    void children(Block& n) { all(n.blockItemList); }
-    void children(BlockItemList& n) { all(n.blockItemList); }
-    void children(BlockItem& n) { all(n.constDecl, n.varDecl, n.stmt); }
-    void children(Stmt& n) {
-        all(n.exp, n.assignStmt, n.block, n.selectStmt, n.iterationStmt, n.breakStmt, n.continueStmt,
-            n.returnStmt);
-    }
-    void children(AssignStmt& n) { all(n.lVal, n.exp); }
-    void children(SelectStmt& n) { all(n.cond, n.ifStmt, n.elseStmt); }
-    void children(IterationStmt& n) { all(n.cond, n.stmt); }
-    void children(BreakStmt&) {}
-    void children(ContinueStmt&) {}
-    void children(ReturnStmt& n) { all(n.exp); }
-    void children(Exp& n) { all(n.addExp); }
-    void children(Cond& n) { all(n.lOrExp); }
-    void children(LVal& n) { all(n.expList); }
-    void children(PrimaryExp& n) { all(n.exp, n.lVal, n.number); }
-    void children(Number&) {}
-    void children(UnaryExp& n) { all(n.primaryExp, n.funcRParams, n.unaryOp, n.unaryExp); }
-    void children(FuncRParams& n) { all(n.expList); }
-    void children(MulExp& n) { all(n.mulExp, n.unaryExp); }
-    void children(AddExp& n) { all(n.addExp, n.mulExp); }
-    void children(RelExp& n) { all(n.relExp, n.addExp); }
-    void children(EqExp& n) { all(n.eqExp, n.relExp); }
-    void children(LAndExp& n) { all(n.lAndExp, n.eqExp); }
-    void children(LOrExp& n) { all(n.lOrExp, n.lAndExp); }
-    void children(ConstExp& n) { all(n.addExp); }
-    void children(UnaryOp&) {}
 };
 
 }  // namespace
