@@ -9,6 +9,8 @@
 #include <FlexLexer.h>
 #endif
 
+#include <cstdint>
+
 #include "parser.hh"
 
 class driver;
@@ -27,6 +29,20 @@ public:
 
     // Begins at 1.1 and only ever grows by the length of each match.
     yy::location loc;
+
+    // Where the last match began and ended in the rewritten text, as byte
+    // offsets (its end is also loc.end.column - 1).
+    uint32_t match_begin() const { return match_begin_; }
+    uint32_t match_end() const { return static_cast<uint32_t>(loc.end.column - 1); }
+
+private:
+    uint32_t match_begin_ = 0;
+    // Where a "/*" still open began.
+    uint32_t comment_begin_ = 0;
+    // A string literal attempted at a quote ran up to here without finding
+    // its closing quote; no quote before this point can close one either.
+    uint32_t no_string_before_ = 0;
+    int resume_condition() const;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <streambuf>
 
+#include "messages.h"
 #include "parser.hh"
 
 namespace {
@@ -29,6 +30,8 @@ CompUnit* driver::parse(const std::string& f) {
     file = f;
     // A failed parse must not hand back the tree of an earlier one.
     root = nullptr;
+    diagnostics.clear();
+    source.reset();
     errno = 0;
     instream.open(file, std::ios_base::in);
     if (!instream.is_open()) {
@@ -41,18 +44,49 @@ CompUnit* driver::parse(const std::string& f) {
         scan_end();
         return root;
     }
-    // Locations count characters in an int; refuse what they cannot count.
+    // Offsets and locations count in 32 bits; refuse what they cannot count.
     if (text.size() >= static_cast<size_t>(INT_MAX)) {
         io_error("cannot read", EFBIG);
         scan_end();
         return root;
     }
+    run(text);
+    scan_end();
+    return root;
+}
+
+CompUnit* driver::parse_text(std::string text, const std::string& name) {
+    file = name;
+    root = nullptr;
+    diagnostics.clear();
+    source.reset();
+    if (text.size() >= static_cast<size_t>(INT_MAX) / 2) {
+        io_error("cannot read", EFBIG);
+        return root;
+    }
+    original_ = std::move(text);
+    map_ = RewriteMap();
+    std::string rewritten = rewrite_timing_statements(original_, &map_);
+    if (rewritten.size() >= static_cast<size_t>(INT_MAX)) {
+        io_error("cannot read", EFBIG);
+        return root;
+    }
+    return run(rewritten);
+}
+
+CompUnit* driver::run(std::string& text) {
+    source = std::make_shared<sysy::SourceFile>(file, std::move(original_));
+    original_.clear();
+    cursor_ = RewriteMap::Cursor(&map_);
+    last_token_end_ = 0;
+    told_line_ends_ = false;
+    quiet_before_ = 0;
     TextBuffer buffer(text);
     std::istream poss_stringstream(&buffer);
     lexer.switch_streams(&poss_stringstream, nullptr);
     yy::parser parser(*this);
     parser.parse();
-    scan_end();
+    map_ = RewriteMap();
     return root;
 }
 
@@ -62,79 +96,23 @@ std::string driver::preprocess() {
     std::error_code unknown;
     uintmax_t expected = std::filesystem::file_size(file, unknown);
     size_t chunk = !unknown && expected < INT_MAX ? static_cast<size_t>(expected) + 1 : size_t(1) << 16;
-    std::string source;
+    std::string& text = original_;
+    text.clear();
     size_t size = 0;
     errno = 0;
     do {
-        source.resize(size + chunk);
-        instream.read(&source[size], static_cast<std::streamsize>(chunk));
+        text.resize(size + chunk);
+        instream.read(&text[size], static_cast<std::streamsize>(chunk));
         size += static_cast<size_t>(instream.gcount());
         chunk = size_t(1) << 16;
     } while (instream);
-    source.resize(size);
-    return rewrite(source);
+    text.resize(size);
+    map_ = RewriteMap();
+    if (size >= static_cast<size_t>(INT_MAX)) return text;  // refused by the caller
+    return rewrite_timing_statements(text, &map_);
 }
 
-namespace {
-
-// The text from `pos` up to the next `delimiter` (or the end), as std::getline
-// reads it; `pos` moves past the delimiter.
-std::string_view next_piece(std::string_view text, size_t& pos, char delimiter) {
-    size_t end = text.find(delimiter, pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view piece = text.substr(pos, end - pos);
-    pos = end + 1;
-    return piece;
-}
-
-// One line that holds a tab or a timing statement, piece by piece.
-void rewrite_pieces(std::string& poss, std::string_view line, int line_pos) {
-    // Pieces are what lies between single spaces; a trailing space ends
-    // the last piece without starting an empty one.
-    size_t piece_start = 0;
-    while (piece_start < line.size()) {
-        std::string_view word = next_piece(line, piece_start, ' ');
-
-        size_t tab_num = word.find_first_not_of('\t');
-        if (tab_num == std::string_view::npos) {
-            word = {};  // a piece of tabs only shrinks to nothing
-        } else {
-            poss.append(tab_num, '\t');
-            word.remove_prefix(tab_num);
-        }
-        if (word == "starttime();") {
-            poss.append("_sysy_starttime(").append(std::to_string(line_pos)).append("); ");
-        } else if (word == "stoptime();") {
-            poss.append("_sysy_stoptime(").append(std::to_string(line_pos)).append("); ");
-        } else {
-            poss.append(word).push_back(' ');
-        }
-    }
-}
-
-}  // namespace
-
-std::string driver::rewrite(std::string_view text) {
-    std::string poss;
-    poss.reserve(text.size() + text.size() / 4 + 16);
-    int line_pos = 0;
-    size_t line_start = 0;
-    while (line_start < text.size()) {
-        std::string_view line = next_piece(text, line_start, '\n');
-        ++line_pos;
-
-        // Most lines have neither: they keep their text and gain a space,
-        // unless they are empty or already end in one.
-        if (line.find('\t') != std::string_view::npos || line.find("time();") != std::string_view::npos) {
-            rewrite_pieces(poss, line, line_pos);
-        } else {
-            poss.append(line);
-            if (!line.empty() && line.back() != ' ') poss.push_back(' ');
-        }
-        poss.push_back('\n');
-    }
-    return poss;
-}
+std::string driver::rewrite(std::string_view text) { return rewrite_timing_statements(text); }
 
 void driver::scan_end() { instream.close(); }
 
@@ -149,5 +127,90 @@ void driver::error(const std::string& m) {
 }
 
 void driver::io_error(const char* what, int error_number) {
-    error(std::string(what) + " '" + file + "': " + std::strerror(error_number));
+    std::string line = std::string(what) + " '" + file + "': " + std::strerror(error_number);
+    sysy::Diagnostic d{sysy::DiagnosticKind::unreadable_file};
+    d.message = std::string(what) + ": " + std::strerror(error_number);
+    d.established = line;
+    diagnostics.push_back(std::move(d));
+    if (echo) error(line);
+}
+
+// ---- The scanner's and the parser's side ----
+
+yy::location driver::location_of(uint32_t begin, uint32_t end) const {
+    sysy::SourcePosition from = source->position(begin), to = source->position(end);
+    return yy::location(yy::position(nullptr, static_cast<int>(from.line), static_cast<int>(from.column)),
+                        yy::position(nullptr, static_cast<int>(to.line), static_cast<int>(to.column)));
+}
+
+SourceRange driver::range_of(const yy::location& where) const {
+    if (!source) return {};
+    return {source->offset(static_cast<uint32_t>(where.begin.line), static_cast<uint32_t>(where.begin.column)),
+            source->offset(static_cast<uint32_t>(where.end.line), static_cast<uint32_t>(where.end.column))};
+}
+
+yy::parser::symbol_type driver::next_token() {
+    yy::parser::symbol_type token = lexer.yylex(*this);
+    if (token.kind() == yy::parser::symbol_kind::S_END) {
+        // The end of the file stands right after the last token.
+        token.location = location_of(last_token_end_, last_token_end_);
+        return token;
+    }
+    uint32_t begin = cursor_.begin_of(lexer.match_begin());
+    uint32_t end = cursor_.end_of(lexer.match_end());
+    last_token_end_ = end;
+    token.location = location_of(begin, end);
+    return token;
+}
+
+void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t quiet_until) {
+    using sysy::DiagnosticKind;
+    bool comment = kind == DiagnosticKind::unterminated_comment;
+    if (echo) {
+        std::cout << (comment ? "Error:Unterminated comment!" : "Lex Error!") << std::endl;
+    }
+    if (!source) return;  // a scanner driven by hand, outside parse()
+    sysy::Diagnostic d{kind};
+    d.established = comment ? "Error:Unterminated comment!" : "Lex Error!";
+    uint32_t begin = cursor_.begin_of(at);
+    d.range = {begin, cursor_.end_of(at + (comment ? 2 : 1))};
+    if (begin < quiet_before_) return;  // inside a string literal left open
+    switch (kind) {
+    case DiagnosticKind::line_ends:
+        if (told_line_ends_) return;
+        told_line_ends_ = true;
+        d.message = "carriage return: the file has Windows line ends (\\r\\n); SysY takes \\n only";
+        break;
+    case DiagnosticKind::unterminated_string:
+        d.message = "missing terminating '\"' character";
+        quiet_before_ = cursor_.end_of(quiet_until);
+        break;
+    case DiagnosticKind::unterminated_comment: d.message = "unterminated comment"; break;
+    default: {
+        std::string_view text = source->text_of(d.range);
+        d.message = messages::stray_character(text.empty() ? 0 : static_cast<unsigned char>(text[0]));
+        break;
+    }
+    }
+    diagnostics.push_back(std::move(d));
+}
+
+void driver::syntax_error(const yy::location& where, const std::string& established, const std::string& unexpected,
+                          std::vector<std::string> expected) {
+    if (echo) error(established);
+    sysy::Diagnostic d{sysy::DiagnosticKind::syntax_error};
+    d.range = range_of(where);
+    std::string_view text = source ? source->text_of(d.range) : std::string_view();
+    d.message = messages::syntax_error(unexpected, text, expected);
+    d.unexpected = unexpected;
+    d.expected = std::move(expected);
+    d.established = established;
+    std::string hint = messages::operator_hint(unexpected);
+    diagnostics.push_back(std::move(d));
+    if (!hint.empty()) {
+        sysy::Diagnostic note{sysy::DiagnosticKind::hint, sysy::Severity::note};
+        note.message = hint;
+        note.range = diagnostics.back().range;
+        diagnostics.push_back(std::move(note));
+    }
 }

@@ -1,13 +1,18 @@
 // The driver: owns the scanner and the source file, rewrites the timing
-// statements, runs one parse and reports errors on standard error.
+// statements, runs one parse and reports what it found.
 #ifndef SYSY_DRIVER_H
 #define SYSY_DRIVER_H
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FlexLexer.hh"
+#include "diagnostic.h"
+#include "rewrite.h"
+#include "source.h"
 #include "syntax_tree.h"
 
 class driver {
@@ -21,8 +26,25 @@ public:
     CompUnit* root = nullptr;
 
     // Parses the file at path `f` and returns the tree, or null after a
-    // syntax error or when the file cannot be read (both reported on stderr).
+    // syntax error or when the file cannot be read.
     CompUnit* parse(const std::string& f);
+    // The same for a text in memory; `name` is what messages call it.
+    CompUnit* parse_text(std::string text, const std::string& name);
+
+    // True (the default): every message is also written at once in the
+    // established format: scanner messages on standard output, the syntax
+    // error and unreadable files on standard error. False: messages are only
+    // collected in `diagnostics`.
+    bool echo = true;
+    // Every message of the last parse, in order.
+    std::vector<sysy::Diagnostic> diagnostics;
+    // The file of the last parse as written; the ranges of its nodes and
+    // messages are offsets into it.
+    std::shared_ptr<const sysy::SourceFile> source;
+
+    // How many characters of rewritten text the scanner has consumed, over
+    // every parse of this driver.
+    size_t characters_scanned() const { return lexer.match_end(); }
 
     // Reads `instream` to its end and returns the text with its timing
     // statements rewritten (see rewrite).
@@ -41,8 +63,47 @@ public:
     // Writes a message that has no location on standard error.
     void error(const std::string& m);
 
+    // ---- Used by the scanner and the parser ----
+
+    // The next token for the parser, its location in the file as written
+    // (line and column from 1).
+    yy::parser::symbol_type next_token();
+    // A scanner message about the match at rewritten offset `at`.
+    // For an unterminated string, `quiet_until` is where its failed scan
+    // ended: what lies before it belongs to the string.
+    void scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t quiet_until = 0);
+    // The syntax error at the lookahead `token` (its location as
+    // next_token() gave it); `established` is the line of the established
+    // format.
+    void syntax_error(const yy::location& where, const std::string& established, const std::string& unexpected,
+                      std::vector<std::string> expected);
+    // The range of a parser location.
+    SourceRange range_of(const yy::location& where) const;
+    // A new node of class T covering `where`.
+    template <class T> T* make(const yy::location& where) const {
+        T* node = new T();
+        node->range = range_of(where);
+        return node;
+    }
+    // A node that has taken one more child now covers `where`.
+    template <class T> T* grow(T* node, const yy::location& where) const {
+        node->range = range_of(where);
+        return node;
+    }
+
 private:
+    std::string original_;  // the text as read, until the source file takes it
+    RewriteMap map_;
+    RewriteMap::Cursor cursor_;
+    uint32_t last_token_end_ = 0;  // in the text as written
+    bool told_line_ends_ = false;
+    // A string literal without its closing quote swallows the messages about
+    // what follows it up to here, as it does in gcc.
+    uint32_t quiet_before_ = 0;
+
+    CompUnit* run(std::string& text);
     void io_error(const char* what, int error_number);
+    yy::location location_of(uint32_t begin, uint32_t end) const;
 };
 
 #endif

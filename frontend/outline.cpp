@@ -284,7 +284,10 @@ private:
 
 void write_outline(TreeNode& node, int depth, OutputBuffer& out) {
     OutlineWriter writer(out, depth);
-    ensure_stack([&] { node.accept(writer); });
+    // On a stack of its own from the start: the calling thread's stack may
+    // be one that grows on demand, which an address-space limit can stop
+    // with a signal, where a stack that cannot be had up front fails cleanly.
+    deep_stack::run_on_fresh_stack([&] { node.accept(writer); });
 }
 
 void write_outline(TreeNode& node, int depth) {

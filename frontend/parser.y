@@ -8,7 +8,7 @@
 %define api.token.constructor
 %define api.token.prefix {TOK_}
 %define parse.assert
-%define parse.error verbose
+%define parse.error custom
 %define parse.trace
 %locations
 %parse-param {driver& ddriver}
@@ -32,11 +32,15 @@ template <class T> void release(const T&) {}
 }
 
 %code {
+#include <sstream>
+
 #include "driver.h"
 
-// The parser pulls tokens from the scanner its driver owns.
-#undef yylex
-#define yylex ddriver.lexer.yylex
+namespace yy {
+// The parser pulls tokens from the scanner its driver owns, through the
+// driver, which gives them their places in the file as written.
+inline parser::symbol_type yylex(driver& ddriver) { return ddriver.next_token(); }
+}
 
 namespace {
 
@@ -140,153 +144,175 @@ void take_over(std::vector<std::shared_ptr<T>>& into, std::vector<std::shared_pt
 
 Begin: CompUnit END  { ddriver.root = pass($1); $$ = nullptr; YYACCEPT; };
 
-CompUnit: CompUnit DeclDef  { append($1->declDefList, $2); $$ = pass($1); }
-        | DeclDef           { $$ = new CompUnit(); append($$->declDefList, $1); };
+CompUnit: CompUnit DeclDef  { append($1->declDefList, $2); $$ = ddriver.grow(pass($1), @$); }
+        | DeclDef           { $$ = ddriver.make<CompUnit>(@$); append($$->declDefList, $1); };
 
-DeclDef: ConstDecl  { $$ = new DeclDef(); attach($$->constDecl, $1); }
-       | VarDecl    { $$ = new DeclDef(); attach($$->varDecl, $1); }
-       | FuncDef    { $$ = new DeclDef(); attach($$->funcDef, $1); };
+DeclDef: ConstDecl  { $$ = ddriver.make<DeclDef>(@$); attach($$->constDecl, $1); }
+       | VarDecl    { $$ = ddriver.make<DeclDef>(@$); attach($$->varDecl, $1); }
+       | FuncDef    { $$ = ddriver.make<DeclDef>(@$); attach($$->funcDef, $1); };
 
-ConstDecl: CONST DefType ConstDefList SEMICOLON  { $$ = new ConstDecl(); take_over($$->constDefList, $3->constDefList, $3); attach($$->defType, $2); };
+ConstDecl: CONST DefType ConstDefList SEMICOLON  { $$ = ddriver.make<ConstDecl>(@$); take_over($$->constDefList, $3->constDefList, $3); attach($$->defType, $2); };
 
 ConstDefList: ConstDefList COMMA ConstDef  { append($1->constDefList, $3); $$ = pass($1); }
-            | ConstDef                     { $$ = new ConstDefList(); append($$->constDefList, $1); };
+            | ConstDef                     { $$ = ddriver.make<ConstDefList>(@$); append($$->constDefList, $1); };
 
-ConstDef: IDENTIFIER ConstExpList ASSIGN ConstInitVal  { $$ = new ConstDef(); $$->identifier = $1; take_over($$->constExpList, $2->constExpList, $2); attach($$->constInitVal, $4); };
+ConstDef: IDENTIFIER ConstExpList ASSIGN ConstInitVal  { $$ = ddriver.make<ConstDef>(@$); $$->identifier = $1; take_over($$->constExpList, $2->constExpList, $2); attach($$->constInitVal, $4); };
 
 ConstExpList: ConstExpList MLB ConstExp MRB  { append($1->constExpList, $3); $$ = pass($1); }
-            | %empty                         { $$ = new ConstExpList(); };
+            | %empty                         { $$ = ddriver.make<ConstExpList>(@$); };
 
-ConstInitVal: ConstExp                    { $$ = new ConstInitVal(); attach($$->constExp, $1); }
-            | BLB ConstInitValList BRB    { $$ = new ConstInitVal(); take_over($$->constInitValList, $2->constInitValList, $2); }
-            | BLB BRB                     { $$ = new ConstInitVal(); };
+ConstInitVal: ConstExp                    { $$ = ddriver.make<ConstInitVal>(@$); attach($$->constExp, $1); }
+            | BLB ConstInitValList BRB    { $$ = ddriver.make<ConstInitVal>(@$); take_over($$->constInitValList, $2->constInitValList, $2); }
+            | BLB BRB                     { $$ = ddriver.make<ConstInitVal>(@$); };
 
 ConstInitValList: ConstInitValList COMMA ConstInitVal  { append($1->constInitValList, $3); $$ = pass($1); }
-                | ConstInitVal                         { $$ = new ConstInitValList(); append($$->constInitValList, $1); };
+                | ConstInitVal                         { $$ = ddriver.make<ConstInitValList>(@$); append($$->constInitValList, $1); };
 
-VarDecl: DefType VarDefList SEMICOLON  { $$ = new VarDecl(); take_over($$->varDefList, $2->varDefList, $2); attach($$->defType, $1); };
+VarDecl: DefType VarDefList SEMICOLON  { $$ = ddriver.make<VarDecl>(@$); take_over($$->varDefList, $2->varDefList, $2); attach($$->defType, $1); };
 
 VarDefList: VarDefList COMMA VarDef  { append($1->varDefList, $3); $$ = pass($1); }
-          | VarDef                   { $$ = new VarDefList(); append($$->varDefList, $1); };
+          | VarDef                   { $$ = ddriver.make<VarDefList>(@$); append($$->varDefList, $1); };
 
-VarDef: IDENTIFIER ConstExpList                 { $$ = new VarDef(); $$->identifier = $1; take_over($$->constExpList, $2->constExpList, $2); }
-      | IDENTIFIER ConstExpList ASSIGN InitVal  { $$ = new VarDef(); $$->identifier = $1; take_over($$->constExpList, $2->constExpList, $2); attach($$->initVal, $4); };
+VarDef: IDENTIFIER ConstExpList                 { $$ = ddriver.make<VarDef>(@$); $$->identifier = $1; take_over($$->constExpList, $2->constExpList, $2); }
+      | IDENTIFIER ConstExpList ASSIGN InitVal  { $$ = ddriver.make<VarDef>(@$); $$->identifier = $1; take_over($$->constExpList, $2->constExpList, $2); attach($$->initVal, $4); };
 
-InitVal: Exp                  { $$ = new InitVal(); attach($$->exp, $1); }
-       | BLB BRB              { $$ = new InitVal(); }
-       | BLB InitValList BRB  { $$ = new InitVal(); take_over($$->initValList, $2->initValList, $2); };
+InitVal: Exp                  { $$ = ddriver.make<InitVal>(@$); attach($$->exp, $1); }
+       | BLB BRB              { $$ = ddriver.make<InitVal>(@$); }
+       | BLB InitValList BRB  { $$ = ddriver.make<InitVal>(@$); take_over($$->initValList, $2->initValList, $2); };
 
 InitValList: InitValList COMMA InitVal  { append($1->initValList, $3); $$ = pass($1); }
-           | InitVal                    { $$ = new InitValList(); append($$->initValList, $1); };
+           | InitVal                    { $$ = ddriver.make<InitValList>(@$); append($$->initValList, $1); };
 
-FuncDef: DefType IDENTIFIER LB RB Block              { $$ = new FuncDef(); attach($$->defType, $1); $$->identifier = $2; attach($$->block, $5); }
-       | DefType IDENTIFIER LB FuncFParams RB Block  { $$ = new FuncDef(); attach($$->defType, $1); $$->identifier = $2; attach($$->funcFParams, $4); attach($$->block, $6); };
+FuncDef: DefType IDENTIFIER LB RB Block              { $$ = ddriver.make<FuncDef>(@$); attach($$->defType, $1); $$->identifier = $2; attach($$->block, $5); }
+       | DefType IDENTIFIER LB FuncFParams RB Block  { $$ = ddriver.make<FuncDef>(@$); attach($$->defType, $1); $$->identifier = $2; attach($$->funcFParams, $4); attach($$->block, $6); };
 
-DefType: VOID   { $$ = new DefType(); $$->type = TYPE_VOID; }
-       | INT    { $$ = new DefType(); $$->type = TYPE_INT; }
-       | FLOAT  { $$ = new DefType(); $$->type = TYPE_FLOAT; };
+DefType: VOID   { $$ = ddriver.make<DefType>(@$); $$->type = TYPE_VOID; }
+       | INT    { $$ = ddriver.make<DefType>(@$); $$->type = TYPE_INT; }
+       | FLOAT  { $$ = ddriver.make<DefType>(@$); $$->type = TYPE_FLOAT; };
 
-FuncFParams: FuncFParams COMMA FuncFParam  { append($1->funcFParamList, $3); $$ = pass($1); }
-           | FuncFParam                    { $$ = new FuncFParams(); append($$->funcFParamList, $1); };
+FuncFParams: FuncFParams COMMA FuncFParam  { append($1->funcFParamList, $3); $$ = ddriver.grow(pass($1), @$); }
+           | FuncFParam                    { $$ = ddriver.make<FuncFParams>(@$); append($$->funcFParamList, $1); };
 
-FuncFParam: DefType IDENTIFIER MLB MRB ParamArrayExpList  { $$ = new FuncFParam(); attach($$->defType, $1); $$->identifier = $2; $$->isArray = true; take_over($$->expList, $5->expList, $5); }
-          | DefType IDENTIFIER                            { $$ = new FuncFParam(); $$->isArray = false; attach($$->defType, $1); $$->identifier = $2; };
+FuncFParam: DefType IDENTIFIER MLB MRB ParamArrayExpList  { $$ = ddriver.make<FuncFParam>(@$); attach($$->defType, $1); $$->identifier = $2; $$->isArray = true; take_over($$->expList, $5->expList, $5); }
+          | DefType IDENTIFIER                            { $$ = ddriver.make<FuncFParam>(@$); $$->isArray = false; attach($$->defType, $1); $$->identifier = $2; };
 
 ParamArrayExpList: ParamArrayExpList MLB Exp MRB  { append($1->expList, $3); $$ = pass($1); }
-                 | %empty                         { $$ = new ParamArrayExpList(); };
+                 | %empty                         { $$ = ddriver.make<ParamArrayExpList>(@$); };
 
 // ---- Statements ----
 
-Block: BLB BlockItemList BRB  { $$ = new Block(); take_over($$->blockItemList, $2->blockItemList, $2); };
+Block: BLB BlockItemList BRB  { $$ = ddriver.make<Block>(@$); take_over($$->blockItemList, $2->blockItemList, $2); };
 
 BlockItemList: BlockItemList BlockItem  { append($1->blockItemList, $2); $$ = pass($1); }
-             | %empty                   { $$ = new BlockItemList(); };
+             | %empty                   { $$ = ddriver.make<BlockItemList>(@$); };
 
-BlockItem: ConstDecl  { $$ = new BlockItem(); attach($$->constDecl, $1); }
-         | VarDecl    { $$ = new BlockItem(); attach($$->varDecl, $1); }
-         | Stmt       { $$ = new BlockItem(); attach($$->stmt, $1); };
+BlockItem: ConstDecl  { $$ = ddriver.make<BlockItem>(@$); attach($$->constDecl, $1); }
+         | VarDecl    { $$ = ddriver.make<BlockItem>(@$); attach($$->varDecl, $1); }
+         | Stmt       { $$ = ddriver.make<BlockItem>(@$); attach($$->stmt, $1); };
 
-Stmt: AssignStmt      { $$ = new Stmt(); attach($$->assignStmt, $1); }
-    | Exp SEMICOLON   { $$ = new Stmt(); attach($$->exp, $1); }
+Stmt: AssignStmt      { $$ = ddriver.make<Stmt>(@$); attach($$->assignStmt, $1); }
+    | Exp SEMICOLON   { $$ = ddriver.make<Stmt>(@$); attach($$->exp, $1); }
     | SEMICOLON       { $$ = nullptr; }
-    | Block           { $$ = new Stmt(); attach($$->block, $1); }
-    | SelectStmt      { $$ = new Stmt(); attach($$->selectStmt, $1); }
-    | IterationStmt   { $$ = new Stmt(); attach($$->iterationStmt, $1); }
-    | BreakStmt       { $$ = new Stmt(); attach($$->breakStmt, $1); }
-    | ContinueStmt    { $$ = new Stmt(); attach($$->continueStmt, $1); }
-    | ReturnStmt      { $$ = new Stmt(); attach($$->returnStmt, $1); };
+    | Block           { $$ = ddriver.make<Stmt>(@$); attach($$->block, $1); }
+    | SelectStmt      { $$ = ddriver.make<Stmt>(@$); attach($$->selectStmt, $1); }
+    | IterationStmt   { $$ = ddriver.make<Stmt>(@$); attach($$->iterationStmt, $1); }
+    | BreakStmt       { $$ = ddriver.make<Stmt>(@$); attach($$->breakStmt, $1); }
+    | ContinueStmt    { $$ = ddriver.make<Stmt>(@$); attach($$->continueStmt, $1); }
+    | ReturnStmt      { $$ = ddriver.make<Stmt>(@$); attach($$->returnStmt, $1); };
 
-AssignStmt: LVal ASSIGN Exp SEMICOLON  { $$ = new AssignStmt(); attach($$->lVal, $1); attach($$->exp, $3); };
+AssignStmt: LVal ASSIGN Exp SEMICOLON  { $$ = ddriver.make<AssignStmt>(@$); attach($$->lVal, $1); attach($$->exp, $3); };
 
-SelectStmt: IF LB Cond RB Stmt            { $$ = new SelectStmt(); attach($$->cond, $3); attach($$->ifStmt, $5); }
-          | IF LB Cond RB Stmt ELSE Stmt  { $$ = new SelectStmt(); attach($$->cond, $3); attach($$->ifStmt, $5); attach($$->elseStmt, $7); };
+SelectStmt: IF LB Cond RB Stmt            { $$ = ddriver.make<SelectStmt>(@$); attach($$->cond, $3); attach($$->ifStmt, $5); }
+          | IF LB Cond RB Stmt ELSE Stmt  { $$ = ddriver.make<SelectStmt>(@$); attach($$->cond, $3); attach($$->ifStmt, $5); attach($$->elseStmt, $7); };
 
-IterationStmt: WHILE LB Cond RB Stmt  { $$ = new IterationStmt(); attach($$->cond, $3); attach($$->stmt, $5); };
+IterationStmt: WHILE LB Cond RB Stmt  { $$ = ddriver.make<IterationStmt>(@$); attach($$->cond, $3); attach($$->stmt, $5); };
 
-BreakStmt: BREAK SEMICOLON  { $$ = new BreakStmt(); };
+BreakStmt: BREAK SEMICOLON  { $$ = ddriver.make<BreakStmt>(@$); };
 
-ContinueStmt: CONTINUE SEMICOLON  { $$ = new ContinueStmt(); };
+ContinueStmt: CONTINUE SEMICOLON  { $$ = ddriver.make<ContinueStmt>(@$); };
 
-ReturnStmt: RETURN SEMICOLON      { $$ = new ReturnStmt(); }
-          | RETURN Exp SEMICOLON  { $$ = new ReturnStmt(); attach($$->exp, $2); };
+ReturnStmt: RETURN SEMICOLON      { $$ = ddriver.make<ReturnStmt>(@$); }
+          | RETURN Exp SEMICOLON  { $$ = ddriver.make<ReturnStmt>(@$); attach($$->exp, $2); };
 
 // ---- Expressions ----
 
-Exp: AddExp  { $$ = new Exp(); attach($$->addExp, $1); };
+Exp: AddExp  { $$ = ddriver.make<Exp>(@$); attach($$->addExp, $1); };
 
-Cond: LOrExp  { $$ = new Cond(); attach($$->lOrExp, $1); };
+Cond: LOrExp  { $$ = ddriver.make<Cond>(@$); attach($$->lOrExp, $1); };
 
-LVal: IDENTIFIER ParamArrayExpList  { $$ = new LVal(); $$->identifier = $1; take_over($$->expList, $2->expList, $2); };
+LVal: IDENTIFIER ParamArrayExpList  { $$ = ddriver.make<LVal>(@$); $$->identifier = $1; take_over($$->expList, $2->expList, $2); };
 
-PrimaryExp: LB Exp RB  { $$ = new PrimaryExp(); attach($$->exp, $2); }
-          | LVal       { $$ = new PrimaryExp(); attach($$->lVal, $1); }
-          | Number     { $$ = new PrimaryExp(); attach($$->number, $1); };
+PrimaryExp: LB Exp RB  { $$ = ddriver.make<PrimaryExp>(@$); attach($$->exp, $2); }
+          | LVal       { $$ = ddriver.make<PrimaryExp>(@$); attach($$->lVal, $1); }
+          | Number     { $$ = ddriver.make<PrimaryExp>(@$); attach($$->number, $1); };
 
-Number: INTCONST    { $$ = new Number(); $$->type = TYPE_INT; $$->intNum = $1; }
-      | FLOATCONST  { $$ = new Number(); $$->type = TYPE_FLOAT; $$->floatNum = $1; };
+Number: INTCONST    { $$ = ddriver.make<Number>(@$); $$->type = TYPE_INT; $$->intNum = $1; }
+      | FLOATCONST  { $$ = ddriver.make<Number>(@$); $$->type = TYPE_FLOAT; $$->floatNum = $1; };
 
-UnaryExp: PrimaryExp                    { $$ = new UnaryExp(); attach($$->primaryExp, $1); }
-        | IDENTIFIER LB FuncRParams RB  { $$ = new UnaryExp(); $$->identifier = $1; attach($$->funcRParams, $3); }
-        | IDENTIFIER LB RB              { $$ = new UnaryExp(); $$->identifier = $1; }
-        | UnaryOp UnaryExp              { $$ = new UnaryExp(); attach($$->unaryOp, $1); attach($$->unaryExp, $2); }
-        | STRING                        { $$ = new UnaryExp(); $$->stringConst = $1; };
+UnaryExp: PrimaryExp                    { $$ = ddriver.make<UnaryExp>(@$); attach($$->primaryExp, $1); }
+        | IDENTIFIER LB FuncRParams RB  { $$ = ddriver.make<UnaryExp>(@$); $$->identifier = $1; attach($$->funcRParams, $3); }
+        | IDENTIFIER LB RB              { $$ = ddriver.make<UnaryExp>(@$); $$->identifier = $1; }
+        | UnaryOp UnaryExp              { $$ = ddriver.make<UnaryExp>(@$); attach($$->unaryOp, $1); attach($$->unaryExp, $2); }
+        | STRING                        { $$ = ddriver.make<UnaryExp>(@$); $$->stringConst = $1; };
 
-UnaryOp: ADD  { $$ = new UnaryOp(); $$->op = OP_POS; }
-       | SUB  { $$ = new UnaryOp(); $$->op = OP_NEG; }
-       | NOT  { $$ = new UnaryOp(); $$->op = OP_NOT; };
+UnaryOp: ADD  { $$ = ddriver.make<UnaryOp>(@$); $$->op = OP_POS; }
+       | SUB  { $$ = ddriver.make<UnaryOp>(@$); $$->op = OP_NEG; }
+       | NOT  { $$ = ddriver.make<UnaryOp>(@$); $$->op = OP_NOT; };
 
-FuncRParams: FuncRParams COMMA Exp  { append($1->expList, $3); $$ = pass($1); }
-           | Exp                    { $$ = new FuncRParams(); append($$->expList, $1); };
+FuncRParams: FuncRParams COMMA Exp  { append($1->expList, $3); $$ = ddriver.grow(pass($1), @$); }
+           | Exp                    { $$ = ddriver.make<FuncRParams>(@$); append($$->expList, $1); };
 
-MulExp: UnaryExp             { $$ = new MulExp(); attach($$->unaryExp, $1); }
-      | MulExp MUL UnaryExp  { $$ = new MulExp(); attach($$->mulExp, $1); attach($$->unaryExp, $3); $$->op = OP_MUL; }
-      | MulExp DIV UnaryExp  { $$ = new MulExp(); attach($$->mulExp, $1); attach($$->unaryExp, $3); $$->op = OP_DIV; }
-      | MulExp MOD UnaryExp  { $$ = new MulExp(); attach($$->mulExp, $1); attach($$->unaryExp, $3); $$->op = OP_MOD; };
+MulExp: UnaryExp             { $$ = ddriver.make<MulExp>(@$); attach($$->unaryExp, $1); }
+      | MulExp MUL UnaryExp  { $$ = ddriver.make<MulExp>(@$); attach($$->mulExp, $1); attach($$->unaryExp, $3); $$->op = OP_MUL; }
+      | MulExp DIV UnaryExp  { $$ = ddriver.make<MulExp>(@$); attach($$->mulExp, $1); attach($$->unaryExp, $3); $$->op = OP_DIV; }
+      | MulExp MOD UnaryExp  { $$ = ddriver.make<MulExp>(@$); attach($$->mulExp, $1); attach($$->unaryExp, $3); $$->op = OP_MOD; };
 
-AddExp: MulExp             { $$ = new AddExp(); attach($$->mulExp, $1); }
-      | AddExp ADD MulExp  { $$ = new AddExp(); attach($$->addExp, $1); attach($$->mulExp, $3); $$->op = OP_ADD; }
-      | AddExp SUB MulExp  { $$ = new AddExp(); attach($$->addExp, $1); attach($$->mulExp, $3); $$->op = OP_SUB; };
+AddExp: MulExp             { $$ = ddriver.make<AddExp>(@$); attach($$->mulExp, $1); }
+      | AddExp ADD MulExp  { $$ = ddriver.make<AddExp>(@$); attach($$->addExp, $1); attach($$->mulExp, $3); $$->op = OP_ADD; }
+      | AddExp SUB MulExp  { $$ = ddriver.make<AddExp>(@$); attach($$->addExp, $1); attach($$->mulExp, $3); $$->op = OP_SUB; };
 
-RelExp: AddExp            { $$ = new RelExp(); attach($$->addExp, $1); }
-      | RelExp LT AddExp  { $$ = new RelExp(); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_LT; }
-      | RelExp GT AddExp  { $$ = new RelExp(); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_GT; }
-      | RelExp LE AddExp  { $$ = new RelExp(); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_LE; }
-      | RelExp GE AddExp  { $$ = new RelExp(); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_GE; };
+RelExp: AddExp            { $$ = ddriver.make<RelExp>(@$); attach($$->addExp, $1); }
+      | RelExp LT AddExp  { $$ = ddriver.make<RelExp>(@$); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_LT; }
+      | RelExp GT AddExp  { $$ = ddriver.make<RelExp>(@$); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_GT; }
+      | RelExp LE AddExp  { $$ = ddriver.make<RelExp>(@$); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_LE; }
+      | RelExp GE AddExp  { $$ = ddriver.make<RelExp>(@$); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_GE; };
 
-EqExp: RelExp            { $$ = new EqExp(); attach($$->relExp, $1); }
-     | EqExp EQU RelExp  { $$ = new EqExp(); attach($$->eqExp, $1); attach($$->relExp, $3); $$->op = OP_EQU; }
-     | EqExp NE RelExp   { $$ = new EqExp(); attach($$->eqExp, $1); attach($$->relExp, $3); $$->op = OP_NE; };
+EqExp: RelExp            { $$ = ddriver.make<EqExp>(@$); attach($$->relExp, $1); }
+     | EqExp EQU RelExp  { $$ = ddriver.make<EqExp>(@$); attach($$->eqExp, $1); attach($$->relExp, $3); $$->op = OP_EQU; }
+     | EqExp NE RelExp   { $$ = ddriver.make<EqExp>(@$); attach($$->eqExp, $1); attach($$->relExp, $3); $$->op = OP_NE; };
 
-LAndExp: EqExp              { $$ = new LAndExp(); attach($$->eqExp, $1); }
-       | LAndExp AND EqExp  { $$ = new LAndExp(); attach($$->lAndExp, $1); attach($$->eqExp, $3); };
+LAndExp: EqExp              { $$ = ddriver.make<LAndExp>(@$); attach($$->eqExp, $1); }
+       | LAndExp AND EqExp  { $$ = ddriver.make<LAndExp>(@$); attach($$->lAndExp, $1); attach($$->eqExp, $3); };
 
-LOrExp: LAndExp             { $$ = new LOrExp(); attach($$->lAndExp, $1); }
-      | LOrExp OR LAndExp   { $$ = new LOrExp(); attach($$->lOrExp, $1); attach($$->lAndExp, $3); };
+LOrExp: LAndExp             { $$ = ddriver.make<LOrExp>(@$); attach($$->lAndExp, $1); }
+      | LOrExp OR LAndExp   { $$ = ddriver.make<LOrExp>(@$); attach($$->lOrExp, $1); attach($$->lAndExp, $3); };
 
-ConstExp: AddExp  { $$ = new ConstExp(); attach($$->addExp, $1); };
+ConstExp: AddExp  { $$ = ddriver.make<ConstExp>(@$); attach($$->addExp, $1); };
 
 %%
 
 void yy::parser::error(const location_type& l, const std::string& m) {
     ddriver.error(l, m);
+}
+
+// The established message is Bison's verbose one, which lists the expected
+// tokens only when there are at most four, at the scanner's running
+// location; the driver also gets every expected token and the place.
+void yy::parser::report_syntax_error(const context& ctx) const {
+    symbol_kind_type expected[symbol_kind::YYNTOKENS];
+    int count = ctx.expected_tokens(expected, symbol_kind::YYNTOKENS);
+    std::string message = "syntax error";
+    std::string unexpected;
+    std::vector<std::string> names;
+    if (!ctx.lookahead().empty()) {
+        unexpected = symbol_name(ctx.token());
+        message += ", unexpected " + unexpected;
+        for (int i = 0; i < count; ++i) names.push_back(symbol_name(expected[i]));
+        if (count <= 4) {
+            for (int i = 0; i < count; ++i) message += (i == 0 ? ", expecting " : " or ") + names[i];
+        }
+    }
+    std::ostringstream established;
+    established << ddriver.lexer.loc << ": " << message;
+    ddriver.syntax_error(ctx.location(), established.str(), unexpected, std::move(names));
 }
