@@ -1,8 +1,16 @@
 #!/usr/bin/env python3
 """Measures sysy-frontend against clang and gcc -fsyntax-only on the same
-programs as C, and against cat writing the same outline, then prints one table.
+programs as C, and against cat writing the same outline, then against peers
+that also parse a program and print its tree, and prints the tables.
 
-    bench.py FRONTEND WORKDIR [--smoke]
+    bench.py FRONTEND WORKDIR [--smoke] [--sizes 1,10,...]
+
+The peers are clang -fsyntax-only -Xclang -ast-dump and tree-sitter's C
+grammar (bench/ts_dump.c), each writing its tree to a file as the front end
+writes its outline. ts_dump is built in WORKDIR/ts against the system's
+tree-sitter runtime (libtree-sitter-dev) and the parser.c of the tree-sitter-c
+package, fetched there once with npm. A peer whose tools are missing is
+skipped with a message; the rest of the benchmark still runs.
 
 The programs are generated into WORKDIR once. The outlines (several GB at
 the largest size) are written to a scratch directory in /dev/shm, which holds
@@ -14,6 +22,8 @@ that /usr/bin/time reports. Nothing here judges the figures: the verdicts in
 the last table are information, and the exit status only says whether every
 command ran and succeeded.
 """
+import argparse
+import collections
 import json
 import os
 import shlex
@@ -21,6 +31,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tarfile
 import tempfile
 
 sys.dont_write_bytecode = True  # keep the source tree clean
@@ -31,16 +42,44 @@ FULL = {"sizes": [1, 10, 100], "set": 300, "runs": 5}
 SMOKE = {"sizes": [1], "set": 10, "runs": 1}
 TOOLS = ("sysy-frontend", "clang", "gcc", "cat")
 BENCH_DIR = os.path.dirname(os.path.abspath(__file__))
+# The newest tree-sitter-c whose parser.c is language version 14: from 0.24
+# it is 15, which the 0.20 runtime of Debian 12 refuses (it reads 13 and 14).
+TS_C_VERSION = "0.23.6"
+
+
+# A command of the tree table: something that parses the program and prints
+# its tree on standard output, which the benchmark sends to a file.
+#   program(frontend, sy, c)              the command for one program, or None
+#   small_set(frontend, sy_list, c_list)  the command for the small programs,
+#                                         whose paths the list files hold one
+#                                         a line; or None
+Line = collections.namedtuple("Line", "name program small_set")
+
+# The front end's own commands besides the outline, measured and shown beside
+# the peers; for example
+#   Line("sysy-frontend --emit=json",
+#        lambda fe, sy, c: "%s --emit=json %s" % (q(fe), q(sy)), None)
+#   Line("sysy-frontend --check", None,
+#        lambda fe, sy_list, c_list: "xargs %s --check < %s" % (q(fe), q(sy_list)))
+FRONTEND_VARIANTS = ()
+
+
+class Unavailable(Exception):
+    """A peer's tools are missing; the message says which."""
 
 
 def q(path):
     return shlex.quote(path)
 
 
+def stale_against(target, sources):
+    """True when `target` is missing or older than any of `sources`."""
+    return not os.path.exists(target) or any(os.path.getmtime(target) < os.path.getmtime(s) for s in sources)
+
+
 def stale(target):
     """True when `target` is missing or older than the generator."""
-    generator = os.path.join(BENCH_DIR, "gen.py")
-    return not os.path.exists(target) or os.path.getmtime(target) < os.path.getmtime(generator)
+    return stale_against(target, (os.path.join(BENCH_DIR, "gen.py"),))
 
 
 def free_bytes(directory):
@@ -72,10 +111,126 @@ def prepare_set(work, count):
     return directory
 
 
+def clang_ast_dump(work):
+    if not shutil.which("clang"):
+        raise Unavailable("clang is not installed")
+    command = "clang -fsyntax-only -Xclang -ast-dump"
+    return (lambda fe, sy, c: "%s %s" % (command, q(c)),
+            lambda fe, sy_list, c_list: "xargs -n1 %s < %s" % (command, q(c_list)))
+
+
+def run_quietly(args, what, **options):
+    """Runs a set-up command; a failure makes the peer unavailable, with the
+    command's first words (without any stack trace) as the reason."""
+    try:
+        done = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **options)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        raise Unavailable("%s: %s" % (what, e))
+    if done.returncode != 0:
+        words = [line.strip()[:200] for line in done.stdout.splitlines()
+                 if line.strip() and not line.strip().startswith(("at ", "npm error     at "))][:4]
+        raise Unavailable("%s failed: %s" % (what, " / ".join(words) or "exit status %d" % done.returncode))
+    return done.stdout
+
+
+def fetch_tree_sitter_c(directory):
+    """The tree-sitter-c package's src directory, fetched with npm once. Only
+    the tarball is needed: its Node binding is not built."""
+    src = os.path.join(directory, "tree-sitter-c-%s" % TS_C_VERSION, "src")
+    if os.path.exists(os.path.join(src, "parser.c")):
+        return src
+    if not shutil.which("npm"):
+        raise Unavailable("npm is not installed, so tree-sitter-c cannot be fetched (bench/run.sh installs it)")
+    tarball = os.path.join(directory, "tree-sitter-c-%s.tgz" % TS_C_VERSION)
+    if not os.path.exists(tarball):
+        print("fetching tree-sitter-c %s with npm" % TS_C_VERSION, file=sys.stderr)
+        env = dict(os.environ, NPM_CONFIG_UPDATE_NOTIFIER="false", NPM_CONFIG_FUND="false")
+        # No retries: with no network the peer is skipped, not waited for.
+        run_quietly(["npm", "pack", "--fetch-retries=0", "--pack-destination", directory,
+                     "tree-sitter-c@" + TS_C_VERSION], "npm pack tree-sitter-c", cwd=directory, env=env, timeout=180)
+        if not os.path.exists(tarball):
+            raise Unavailable("npm pack tree-sitter-c wrote no %s" % tarball)
+    # Only the generated parser and its headers, and only under src/.
+    staging = tempfile.mkdtemp(dir=directory)
+    safe = {"filter": "data"} if hasattr(tarfile, "data_filter") else {}
+    try:
+        with tarfile.open(tarball) as archive:
+            members = [m for m in archive.getmembers() if m.isfile() and m.name.startswith("package/src/")
+                       and ".." not in m.name.split("/") and m.name.endswith((".c", ".h"))]
+            for m in members:
+                m.name = m.name[len("package/"):]
+                archive.extract(m, staging, **safe)
+        if not os.path.exists(os.path.join(staging, "src", "parser.c")):
+            raise Unavailable("%s holds no src/parser.c" % tarball)
+        os.makedirs(os.path.dirname(src), exist_ok=True)
+        os.rename(os.path.join(staging, "src"), src)
+    finally:
+        shutil.rmtree(staging)
+    return src
+
+
+def tree_sitter(work):
+    directory = os.path.abspath(os.path.join(work, "ts"))
+    os.makedirs(directory, exist_ok=True)
+    cc = os.environ.get("CC", "cc")
+    if not shutil.which(cc):
+        raise Unavailable("no C compiler (%s) to build ts_dump" % cc)
+    if not os.path.exists("/usr/include/tree_sitter/api.h") and subprocess.run(
+            ["pkg-config", "--exists", "tree-sitter"], stderr=subprocess.DEVNULL).returncode != 0:
+        raise Unavailable("the tree-sitter runtime is not installed (libtree-sitter-dev; bench/run.sh installs it)")
+    src = fetch_tree_sitter_c(directory)
+    parser = os.path.join(directory, "parser-%s.o" % TS_C_VERSION)
+    if not os.path.exists(parser):
+        print("building tree-sitter-c %s" % TS_C_VERSION, file=sys.stderr)
+        run_quietly([cc, "-O2", "-c", "-I", src, os.path.join(src, "parser.c"), "-o", parser + ".tmp"],
+                    "compiling tree-sitter-c's parser.c")
+        os.replace(parser + ".tmp", parser)
+    program, source = os.path.join(directory, "ts_dump"), os.path.join(BENCH_DIR, "ts_dump.c")
+    if stale_against(program, (source, parser)):
+        try:
+            flags = subprocess.run(["pkg-config", "--cflags", "--libs", "tree-sitter"], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True, check=True).stdout.split()
+        except (OSError, subprocess.CalledProcessError):
+            flags = ["-ltree-sitter"]
+        run_quietly([cc, "-O2", "-Wall", "-Wextra", "-o", program + ".tmp", source, parser] + flags,
+                    "building ts_dump")
+        os.replace(program + ".tmp", program)
+    # The runtime checks the grammar's language version when it is set: try
+    # it once here, so that a mismatch skips the peer instead of failing it.
+    sample = os.path.join(directory, "sample.c")
+    with open(sample, "w") as f:
+        f.write("int main(void) { return 0; }\n")
+    run_quietly([program, sample], "ts_dump on a sample program")
+    return (lambda fe, sy, c: "%s %s" % (q(program), q(c)),
+            lambda fe, sy_list, c_list: "xargs -n1 %s < %s" % (q(program), q(c_list)))
+
+
+# Each peer's set-up returns its two commands, as a Line has them, or raises
+# Unavailable.
+PEERS = (("clang -ast-dump", clang_ast_dump), ("tree-sitter", tree_sitter))
+
+
+def tree_lines(work):
+    """The tree table's commands whose tools are there; the rest are named
+    with the reason."""
+    lines, skipped = list(FRONTEND_VARIANTS), {}
+    for name, peer in PEERS:
+        try:
+            lines.append(Line(name, *peer(work)))
+        except Unavailable as e:
+            print("skipping %s: %s" % (name, e), file=sys.stderr)
+            skipped[name] = str(e)
+    return lines, skipped
+
+
 class Bench:
-    def __init__(self, frontend, work, scratch, runs):
+    def __init__(self, frontend, work, scratch, runs, lines):
         self.frontend, self.work, self.scratch, self.runs = frontend, work, scratch, runs
         self.out = os.path.join(scratch, "out.txt")  # where the outlines are written
+        self.lines = lines  # the tree table's commands
+        # Per tree command, output bytes and peak memory bytes per source
+        # byte, from the last program it ran on: what the next size needs.
+        self.learned = {}
 
     def median_seconds(self, command):
         path = os.path.join(self.scratch, "hyperfine.json")
@@ -104,10 +259,35 @@ class Bench:
         row["time"][tool] = self.median_seconds(command)
         row["memory"][tool] = self.peak_mib(command)
 
+    def trees(self, row, command_of, source_bytes, learn):
+        """Measures each tree command that `command_of(line)` gives one for,
+        writing its output to a file as the outline is."""
+        for line in self.lines:
+            command = command_of(line)
+            if command is None:
+                continue
+            ratio, per_byte = self.learned.get(line.name, (80, 60))
+            needed = ratio * source_bytes
+            memory = per_byte * source_bytes + (needed if self.scratch.startswith("/dev/shm/") else 0)
+            if free_bytes(self.scratch) < needed or available_memory() < memory:
+                row["tree_skipped"][line.name] = "needs %.1f GB free in %s and %.1f GB of memory" % (
+                    needed / 1e9, os.path.dirname(self.scratch), memory / 1e9)
+                continue
+            try:
+                self.measure(row, line.name, "%s > %s" % (command, q(self.out)))
+                row["output"][line.name] = os.path.getsize(self.out)
+            finally:
+                if os.path.exists(self.out):
+                    os.remove(self.out)
+            if learn:
+                self.learned[line.name] = (row["output"][line.name] / source_bytes,
+                                           row["memory"][line.name] * MB / source_bytes)
+
     def program(self, megabytes, outline_ratio):
         base = prepare_program(self.work, megabytes)
         sy, c = base + ".sy", base + ".c"
-        row = {"label": "%d MB" % megabytes, "megabytes": os.path.getsize(sy) / MB, "time": {}, "memory": {}}
+        row = {"label": "%d MB" % megabytes, "megabytes": os.path.getsize(sy) / MB, "time": {}, "memory": {},
+               "output": {}, "tree_skipped": {}}
         # The front end's output, then the same bytes as cat's input; in
         # /dev/shm they take memory beside the front end's own.
         needed = 2 * outline_ratio * os.path.getsize(sy)
@@ -121,6 +301,7 @@ class Bench:
             self.measure(row, "sysy-frontend", "%s %s > %s" % (q(self.frontend), q(sy), q(out)))
             os.replace(out, outline)
             row["outline_ratio"] = os.path.getsize(outline) / os.path.getsize(sy)
+            row["output"]["sysy-frontend"] = os.path.getsize(outline)
             self.measure(row, "cat", "cat %s > %s" % (q(outline), q(out)))
         finally:
             for path in (out, outline):
@@ -128,6 +309,7 @@ class Bench:
                     os.remove(path)
         self.measure(row, "clang", "clang -fsyntax-only %s" % q(c))
         self.measure(row, "gcc", "gcc -fsyntax-only %s" % q(c))
+        self.trees(row, lambda line: line.program and line.program(self.frontend, sy, c), os.path.getsize(sy), True)
         return row
 
     def small_set(self, count):
@@ -143,8 +325,10 @@ class Bench:
                 o.write(os.path.join(outlines, n + ".outline\n"))
                 with open(os.path.join(outlines, n + ".outline"), "w") as f:
                     subprocess.run([self.frontend, os.path.join(directory, n + ".sy")], stdout=f, check=True)
-        row = {"label": "%d small" % len(names), "time": {}, "memory": {},
-               "megabytes": sum(os.path.getsize(os.path.join(directory, n + ".sy")) for n in names) / MB}
+        row = {"label": "%d small" % len(names), "time": {}, "memory": {}, "tree_skipped": {},
+               "megabytes": sum(os.path.getsize(os.path.join(directory, n + ".sy")) for n in names) / MB,
+               "output": {"sysy-frontend": sum(os.path.getsize(os.path.join(outlines, n + ".outline"))
+                                               for n in names)}}
         out = self.out
         # One process per program, as a test suite runs them; xargs adds the
         # same small start-up cost to every command.
@@ -152,6 +336,10 @@ class Bench:
         self.measure(row, "clang", "xargs -n1 clang -fsyntax-only < %s" % q(lists["c"]))
         self.measure(row, "gcc", "xargs -n1 gcc -fsyntax-only < %s" % q(lists["c"]))
         self.measure(row, "cat", "xargs -n1 cat < %s > %s" % (q(lists["outline"]), q(out)))
+        # Start-up, not size, sets the small programs' memory: nothing to
+        # learn from them for a bigger input.
+        self.trees(row, lambda line: line.small_set and line.small_set(self.frontend, lists["sy"], lists["c"]),
+                   row["megabytes"] * MB, False)
         return row
 
 
@@ -170,6 +358,33 @@ def table(rows):
             cells += ["%.0f" % m[name] for name in TOOLS]
         lines.append("| " + " | ".join(cells) + " |")
     return "\n".join(lines)
+
+
+def tree_table(rows, lines, skipped):
+    """The commands that parse a program and print its tree, each beside
+    clang -fsyntax-only (which prints nothing) and beside the front end."""
+    head = ("input", "command", "s", "MiB", "output MB", "/ clang -fsyntax-only", "fe / this")
+    out = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    for r in rows:
+        if "skipped" in r:
+            out.append("| " + " | ".join([r["label"], "skipped: " + r["skipped"]] + [""] * (len(head) - 2)) + " |")
+            continue
+        t, m = r["time"], r["memory"]
+        for name in ("sysy-frontend", "clang") + tuple(line.name for line in lines):
+            shown = "clang -fsyntax-only" if name == "clang" else name
+            if name in r["tree_skipped"]:
+                cells = [r["label"], shown, "skipped: " + r["tree_skipped"][name]] + [""] * (len(head) - 3)
+            elif name not in t:
+                continue  # a command with nothing to run on this input
+            else:
+                output = "%.1f" % (r["output"][name] / MB) if name in r["output"] else ""
+                cells = [r["label"], shown, "%.3f" % t[name], "%.0f" % m[name], output,
+                         "%.2f" % (t[name] / t["clang"]), "%.2f" % (t["sysy-frontend"] / t[name])]
+            out.append("| " + " | ".join(cells) + " |")
+    if skipped:
+        out.append("")
+    out += ["%s: skipped: %s" % (name, reason) for name, reason in skipped.items()]
+    return "\n".join(out)
 
 
 def targets(rows):
@@ -203,16 +418,33 @@ def targets(rows):
     return "\n".join(lines)
 
 
+def sizes(text):
+    try:
+        values = [int(v) for v in text.split(",")]
+    except ValueError:
+        values = []
+    if not values or min(values) < 1:
+        raise argparse.ArgumentTypeError("a comma-separated list of sizes in MB, such as 1,10")
+    return values
+
+
 def main(argv):
-    if len(argv) not in (3, 4) or (len(argv) == 4 and argv[3] != "--smoke"):
-        sys.exit(__doc__)
-    frontend, work = os.path.abspath(argv[1]), os.path.abspath(argv[2])
-    plan = SMOKE if len(argv) == 4 else FULL
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("frontend")
+    parser.add_argument("workdir")
+    parser.add_argument("--smoke", action="store_true", help="the 1 MB program and 10 small ones, one run each")
+    parser.add_argument("--sizes", type=sizes, help="the program sizes in MB, such as 1,10")
+    args = parser.parse_args(argv[1:])
+    frontend, work = os.path.abspath(args.frontend), os.path.abspath(args.workdir)
+    plan = dict(SMOKE if args.smoke else FULL)
+    if args.sizes:
+        plan["sizes"] = args.sizes
     os.makedirs(work, exist_ok=True)
+    lines, skipped = tree_lines(work)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))  # so that the scratch goes too
     scratch = tempfile.mkdtemp(prefix="sysy-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else work)
     try:
-        bench = Bench(frontend, work, scratch, plan["runs"])
+        bench = Bench(frontend, work, scratch, plan["runs"], lines)
         rows, ratio = [], 80  # outline bytes per source byte, until one is measured
         for size in plan["sizes"]:
             rows.append(bench.program(size, ratio))
@@ -221,6 +453,8 @@ def main(argv):
     finally:
         shutil.rmtree(scratch)
     print(table(rows))
+    print()
+    print(tree_table(rows, lines, skipped))
     print()
     print(targets(rows))
 

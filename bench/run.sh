@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # The benchmark: builds the front end, generates the programs (into
-# build/bench, once) and prints the table of times, ratios and peak memory.
+# build/bench, once) and prints the tables of times, ratios and peak memory,
+# the front end's beside the compilers' and beside the peers that also print
+# a tree (clang's AST dump, tree-sitter's C grammar; bench.py fetches
+# tree-sitter-c with npm into build/bench/ts).
 #   bench/run.sh            1 MB, 10 MB and 100 MB programs and 300 small ones
 #   bench/run.sh --smoke    the 1 MB program and 10 small ones, one run each
 #                           (the CTest test BenchmarkSmoke runs this)
+#   bench/run.sh --sizes 1,10   only these program sizes (in MB), and the small ones
 source "$(dirname "$0")/../scripts/setup.sh"
-ensure_packages python3 hyperfine time clang gcc
+ensure_packages python3 hyperfine time clang gcc libtree-sitter-dev
+# NodeSource's nodejs carries npm; Debian's ships npm as a package of its own.
+command -v npm >/dev/null || ensure_packages nodejs npm
 build_tree "$BUILD" -DCMAKE_BUILD_TYPE=Release
 exec python3 "$ROOT/bench/bench.py" "$BUILD/sysy-frontend" "$BUILD/bench" "$@"
