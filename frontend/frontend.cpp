@@ -1,0 +1,41 @@
+#include "frontend.h"
+
+#include "driver.h"
+
+namespace sysy {
+
+namespace {
+
+ParseResult finish(driver& front_end, CompUnit* root) {
+    ParseResult result;
+    result.tree.reset(root);
+    result.source = front_end.source;
+    result.diagnostics = std::move(front_end.diagnostics);
+    result.characters_scanned = front_end.characters_scanned();
+    return result;
+}
+
+}  // namespace
+
+bool ParseResult::ok() const {
+    if (!tree) return false;
+    for (const auto& d : diagnostics)
+        if (d.severity == Severity::error) return false;
+    return true;
+}
+
+ParseResult parse_file(const std::string& path) {
+    driver front_end;
+    front_end.echo = false;
+    CompUnit* root = front_end.parse(path);
+    return finish(front_end, root);
+}
+
+ParseResult parse_text(std::string text, const std::string& name) {
+    driver front_end;
+    front_end.echo = false;
+    CompUnit* root = front_end.parse_text(std::move(text), name);
+    return finish(front_end, root);
+}
+
+}  // namespace sysy
