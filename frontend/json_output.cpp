@@ -1,0 +1,225 @@
+// --emit=json: one document per file, written as the tree is walked.
+//
+//   {"version":1,"file":"a.sy","fold":false,"diagnostics":[...],"tree":NODE}
+//
+// NODE is {"kind":"FuncDef","begin":POS,"end":POS, then one entry per member
+// in use under the member's own name}, POS {"line":1,"column":1,"offset":0}.
+// Children are nodes, lists arrays of nodes, names and string literals
+// strings, numbers numbers (a float as the shortest text that reads back as
+// the same float; infinity and NaN, which JSON lacks, as the strings "inf",
+// "-inf" and "nan"), types and operators by their spelling. Folded, a node
+// that stands for the ones it replaced lists their classes, outermost
+// first, in "folded". "tree" is null after a failed parse. The schema is
+// docs/tree.schema.json.
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "deep_stack.h"
+#include "diagnostic_format.h"
+#include "emit.h"
+#include "spelling.h"
+#include "tree_view.h"
+
+namespace {
+
+using namespace tree_view;
+
+class JsonWriter final : public Visitor {
+public:
+    JsonWriter(Sink& sink, const sysy::SourceFile& source, bool fold)
+        : sink_(sink), begins_(source), ends_(source), fold_(fold) {}
+
+#define SYSY_JSON_VISIT(Name) \
+    void visit##Name(::Name& node) override { write(node); }
+    SYSY_NODE_CLASSES(SYSY_JSON_VISIT)
+#undef SYSY_JSON_VISIT
+
+    // The members, as for_each_member hands them over.
+    template <class T> void child(const char* name, const Handle<T>& handle) {
+        if (!handle) return;
+        key(name);
+        walk(*handle);
+    }
+    template <class T> void list(const char* name, const HandleList<T>& handles) {
+        if (handles.empty()) return;
+        key(name);
+        sink_.put('[');
+        bool first = true;
+        for (const auto& handle : handles) {
+            if (!first) sink_.put(',');
+            first = false;
+            walk(*handle);
+        }
+        sink_.put(']');
+    }
+    void value(const char* name, const std::string& text, bool in_use) {
+        if (!in_use) return;
+        key(name);
+        json_string(sink_, text);
+    }
+    void value(const char* name, int number, bool in_use) {
+        if (!in_use) return;
+        key(name);
+        sink_.put_int(number);
+    }
+    void value(const char* name, float number, bool in_use) {
+        if (!in_use) return;
+        key(name);
+        char digits[32];
+        size_t length = float_text(number, digits);
+        if (std::isfinite(number)) {
+            sink_.put(std::string_view(digits, length));
+        } else {
+            sink_.put('"');
+            sink_.put(std::string_view(digits, length));
+            sink_.put('"');
+        }
+    }
+    void value(const char* name, bool flag, bool in_use) {
+        if (!in_use) return;
+        key(name);
+        sink_.put(flag ? std::string_view("true") : std::string_view("false"));
+    }
+    template <class E> void value(const char* name, E word, bool in_use) {
+        if (!in_use) return;
+        key(name);
+        sink_.put('"');
+        sink_.put(spelling(word));  // none needs escaping
+        sink_.put('"');
+    }
+
+private:
+    Sink& sink_;
+    PositionCursor begins_, ends_;
+    bool fold_;
+    std::vector<Kind> folded_;  // the classes folded into the next node written
+
+    void walk(TreeNode& node) {
+        ensure_stack([&] { node.accept(*this); });
+    }
+
+    template <class N> void write(N& node) {
+        if (fold_) {
+            if (TreeNode* inner = wrapped_child(node)) {
+                folded_.push_back(KindOf<N>::value);
+                walk(*inner);
+                return;
+            }
+        }
+        open(name_of<N>(), node.range);
+        for_each_member(node, *this);
+        sink_.put('}');
+    }
+
+    void key(const char* name) {
+        size_t length = std::strlen(name);
+        char* o = sink_.buffer().room(length + 4);
+        *o++ = ',';
+        *o++ = '"';
+        std::memcpy(o, name, length);
+        o += length;
+        *o++ = '"';
+        *o++ = ':';
+        sink_.buffer().commit(o);
+    }
+
+    // {"kind":"X","begin":{...},"end":{...} and the folded classes, in one
+    // piece of the buffer.
+    void open(const char* kind, SourceRange range) {
+        size_t length = std::strlen(kind);
+        char* o = sink_.buffer().room(length + 160);
+        o = put(o, "{\"kind\":\"");
+        std::memcpy(o, kind, length);
+        o += length;
+        o = position(put(o, "\",\"begin\":"), begins_(range.begin));
+        o = position(put(o, ",\"end\":"), ends_(range.end));
+        sink_.buffer().commit(o);
+        if (folded_.empty()) return;
+        sink_.put(",\"folded\":[");
+        for (size_t i = 0; i < folded_.size(); ++i) {
+            if (i) sink_.put(',');
+            sink_.put('"');
+            sink_.put(kind_names[static_cast<int>(folded_[i])]);
+            sink_.put('"');
+        }
+        sink_.put(']');
+        folded_.clear();
+    }
+
+    template <size_t N> static char* put(char* o, const char (&text)[N]) {
+        std::memcpy(o, text, N - 1);
+        return o + N - 1;
+    }
+    static char* number(char* o, uint32_t value) { return std::to_chars(o, o + 10, value).ptr; }
+    static char* position(char* o, sysy::SourcePosition at) {
+        o = number(put(o, "{\"line\":"), at.line);
+        o = number(put(o, ",\"column\":"), at.column);
+        o = number(put(o, ",\"offset\":"), at.offset);
+        *o++ = '}';
+        return o;
+    }
+};
+
+void position_object(Sink& sink, const char* key, sysy::SourcePosition at) {
+    sink.put(key);
+    sink.put("{\"line\":");
+    sink.put_uint(at.line);
+    sink.put(",\"column\":");
+    sink.put_uint(at.column);
+    sink.put(",\"offset\":");
+    sink.put_uint(at.offset);
+    sink.put('}');
+}
+
+// As --diagnostics=json writes them, without the file (the document names it).
+void diagnostic_object(Sink& sink, const sysy::Diagnostic& d, const sysy::SourceFile* source) {
+    sink.put("{\"severity\":");
+    json_string(sink, d.severity == sysy::Severity::note ? "note" : "error");
+    sink.put(",\"kind\":");
+    json_string(sink, kind_name(d.kind));
+    sink.put(",\"message\":");
+    json_string(sink, d.message);
+    if (source) {
+        position_object(sink, ",\"begin\":", source->position(d.range.begin));
+        position_object(sink, ",\"end\":", source->position(d.range.end));
+    }
+    if (d.kind == sysy::DiagnosticKind::syntax_error) {
+        sink.put(",\"unexpected\":");
+        json_string(sink, d.unexpected);
+        sink.put(",\"expected\":[");
+        for (size_t i = 0; i < d.expected.size(); ++i) {
+            if (i) sink.put(',');
+            json_string(sink, d.expected[i]);
+        }
+        sink.put(']');
+    }
+    sink.put('}');
+}
+
+}  // namespace
+
+void write_json(const ParsedFile& file, const EmitOptions& options, OutputBuffer& out) {
+    Sink sink(out);
+    sink.put("{\"version\":1,\"file\":");
+    json_string(sink, file.name);
+    sink.put(options.fold ? ",\"fold\":true" : ",\"fold\":false");
+    sink.put(",\"diagnostics\":[");
+    if (file.diagnostics) {
+        for (size_t i = 0; i < file.diagnostics->size(); ++i) {
+            if (i) sink.put(',');
+            diagnostic_object(sink, (*file.diagnostics)[i], file.source);
+        }
+    }
+    sink.put("],\"tree\":");
+    if (file.tree && file.source) {
+        JsonWriter writer(sink, *file.source, options.fold);
+        // On a stack of its own from the start, as the outline is.
+        deep_stack::run_on_fresh_stack([&] { file.tree->accept(writer); });
+    } else {
+        sink.put("null");
+    }
+    sink.put("}\n");
+}

@@ -1,0 +1,117 @@
+#include "tree_view.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tree_view {
+
+const char* const kind_names[kind_count] = {
+#define SYSY_KIND_NAME(Name) #Name,
+    SYSY_NODE_CLASSES(SYSY_KIND_NAME)
+#undef SYSY_KIND_NAME
+};
+
+size_t float_text(float value, char* out) {
+    // JSON has no infinity or NaN; every view writes them as these words.
+    if (std::isnan(value)) return std::strlen(std::strcpy(out, "nan"));
+    if (std::isinf(value)) return std::strlen(std::strcpy(out, value < 0 ? "-inf" : "inf"));
+    // Without a format, to_chars gives the shortest text that reads back
+    // as the same float.
+    return static_cast<size_t>(std::to_chars(out, out + 32, value).ptr - out);
+}
+
+void PositionCursor::move_to(uint32_t line) {
+    line_ = line;
+    line_begin_ = source_.offset(line, 1);
+    next_begin_ = line < source_.line_count() ? source_.offset(line + 1, 1) : std::numeric_limits<uint32_t>::max();
+}
+
+sysy::SourcePosition PositionCursor::operator()(uint32_t offset) {
+    offset = std::min(offset, static_cast<uint32_t>(source_.text().size()));
+    if (line_ != 0) {
+        if (offset >= line_begin_ && offset < next_begin_) return {line_, offset - line_begin_ + 1, offset};
+        if (offset >= next_begin_) {
+            move_to(line_ + 1);
+            if (offset < next_begin_) return {line_, offset - line_begin_ + 1, offset};
+        }
+    }
+    sysy::SourcePosition at = source_.position(offset);
+    move_to(at.line);
+    return at;
+}
+
+void Sink::put_uint(uint64_t value) {
+    char* at = out_.room(24);
+    out_.commit(std::to_chars(at, at + 24, value).ptr);
+}
+
+void Sink::put_int(int64_t value) {
+    char* at = out_.room(24);
+    out_.commit(std::to_chars(at, at + 24, value).ptr);
+}
+
+namespace {
+
+char* escaped(char* out, unsigned char c) {
+    static const char hex[] = "0123456789abcdef";
+    const char* short_form = nullptr;
+    switch (c) {
+    case '"': short_form = "\\\""; break;
+    case '\\': short_form = "\\\\"; break;
+    case '\n': short_form = "\\n"; break;
+    case '\t': short_form = "\\t"; break;
+    case '\r': short_form = "\\r"; break;
+    case '\b': short_form = "\\b"; break;
+    case '\f': short_form = "\\f"; break;
+    default: break;
+    }
+    if (short_form) {
+        out[0] = short_form[0];
+        out[1] = short_form[1];
+        return out + 2;
+    }
+    std::memcpy(out, "\\u00", 4);
+    out[4] = hex[c >> 4];
+    out[5] = hex[c & 15];
+    return out + 6;
+}
+
+}  // namespace
+
+void json_string(Sink& sink, std::string_view text, bool for_html) {
+    OutputBuffer& out = sink.buffer();
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = at + text.size();
+    // A chunk at a time, each escaped byte at most six bytes out; a UTF-8
+    // sequence begun in a chunk may end up to three bytes past it.
+    constexpr size_t chunk = 4096;
+    sink.put('"');
+    while (at < end) {
+        const unsigned char* stop = at + std::min<size_t>(static_cast<size_t>(end - at), chunk);
+        char* o = out.room(6 * static_cast<size_t>(stop - at) + 8);
+        while (at < stop) {
+            unsigned char c = *at;
+            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && !(for_html && c == '<')) {
+                *o++ = static_cast<char>(c);
+                ++at;
+            } else if (c >= 0x80) {
+                if (size_t n = utf8_sequence(at, end)) {
+                    std::memcpy(o, at, n);
+                    o += n;
+                    at += n;
+                } else {
+                    o = escaped(o, c);
+                    ++at;
+                }
+            } else {
+                o = escaped(o, c);
+                ++at;
+            }
+        }
+        out.commit(o);
+    }
+    sink.put('"');
+}
+
+}  // namespace tree_view

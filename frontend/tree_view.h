@@ -1,0 +1,327 @@
+// What the views of the tree beside the outline share: every class and its
+// members walked through the one list in nodes.def, which members a node
+// uses, the folding rule, a node's value as text, the children in source
+// order, and writing into an OutputBuffer. Internal to the library.
+#ifndef SYSY_TREE_VIEW_H
+#define SYSY_TREE_VIEW_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "output.h"
+#include "source.h"
+#include "spelling.h"
+#include "syntax_tree.h"
+
+namespace tree_view {
+
+// ---- Classes ----
+
+enum class Kind : uint8_t {
+#define SYSY_KIND_ENUMERATOR(Name) Name,
+    SYSY_NODE_CLASSES(SYSY_KIND_ENUMERATOR)
+#undef SYSY_KIND_ENUMERATOR
+};
+
+constexpr int kind_count = 0
+#define SYSY_KIND_COUNT(Name) +1
+    SYSY_NODE_CLASSES(SYSY_KIND_COUNT)
+#undef SYSY_KIND_COUNT
+    ;
+
+// The class names, by Kind: what JSON's "kind" and the labels say (the
+// outline's own spelling "FuncFParamas" stays the outline's).
+extern const char* const kind_names[kind_count];
+
+template <class N> struct KindOf;
+#define SYSY_KIND_OF(Name) \
+    template <> struct KindOf<::Name> { static constexpr Kind value = Kind::Name; };
+SYSY_NODE_CLASSES(SYSY_KIND_OF)
+#undef SYSY_KIND_OF
+
+template <class N> constexpr const char* name_of() { return kind_names[static_cast<int>(KindOf<N>::value)]; }
+
+// ---- Members ----
+
+// Whether a value member is in use. Strings are absent when empty; a
+// number holds the member its type selects; a two-operand level's operator
+// means something only when there is a left operand. Everything else
+// (types, operators of a unary operator, flags) always is.
+template <class N, class T> bool used(const N&, const T&) { return true; }
+template <class N> bool used(const N&, const std::string& text) { return !text.empty(); }
+inline bool used(const Number& n, const int&) { return n.type == TYPE_INT; }
+inline bool used(const Number& n, const float&) { return n.type == TYPE_FLOAT; }
+inline bool used(const MulExp& n, const mulop&) { return n.mulExp != nullptr; }
+inline bool used(const AddExp& n, const addop&) { return n.addExp != nullptr; }
+inline bool used(const RelExp& n, const relop&) { return n.relExp != nullptr; }
+inline bool used(const EqExp& n, const relop&) { return n.eqExp != nullptr; }
+
+// for_each_member(node, on) calls, for each member of `node` in
+// declaration order, in use or not:
+//   on.child(name, handle)         a single child (the handle may be empty)
+//   on.list(name, handles)         a list of children
+//   on.value(name, value, in_use)  a plain value
+#define SYSY_VIEW_CHILD(Type, member) on.child(#member, node.member);
+#define SYSY_VIEW_LIST(Type, member) on.list(#member, node.member);
+#define SYSY_VIEW_VALUE(Type, member) on.value(#member, node.member, used(node, node.member));
+#define SYSY_VIEW_MEMBERS(Name)                                                          \
+    template <class On> void for_each_member(::Name& node, On&& on) {                    \
+        SYSY_NODE_MEMBERS(Name, SYSY_VIEW_CHILD, SYSY_VIEW_LIST, SYSY_VIEW_VALUE)        \
+        (void)node;                                                                      \
+        (void)on;                                                                        \
+    }
+SYSY_NODE_CLASSES(SYSY_VIEW_MEMBERS)
+#undef SYSY_VIEW_MEMBERS
+#undef SYSY_VIEW_VALUE
+#undef SYSY_VIEW_LIST
+#undef SYSY_VIEW_CHILD
+
+// The names a JSON node object gives its own entries; no member may take one.
+constexpr bool same_text(const char* a, const char* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+constexpr bool reserved_name(const char* name) {
+    return same_text(name, "kind") || same_text(name, "begin") || same_text(name, "end") ||
+           same_text(name, "folded");
+}
+#define SYSY_VIEW_CHECK(Type, member) \
+    static_assert(!reserved_name(#member), "a member's name is one of the node object's own keys");
+#define SYSY_VIEW_CHECK_CLASS(Name) SYSY_NODE_MEMBERS(Name, SYSY_VIEW_CHECK, SYSY_VIEW_CHECK, SYSY_VIEW_CHECK)
+SYSY_NODE_CLASSES(SYSY_VIEW_CHECK_CLASS)
+#undef SYSY_VIEW_CHECK_CLASS
+#undef SYSY_VIEW_CHECK
+
+// ---- Dispatch ----
+
+// Calls `f(node)` with the node as its own class.
+template <class F> class Dispatch final : public Visitor {
+public:
+    explicit Dispatch(F& f) : f_(f) {}
+#define SYSY_VIEW_DISPATCH(Name) \
+    void visit##Name(::Name& node) override { f_(node); }
+    SYSY_NODE_CLASSES(SYSY_VIEW_DISPATCH)
+#undef SYSY_VIEW_DISPATCH
+private:
+    F& f_;
+};
+template <class F> void dispatch(TreeNode& node, F&& f) {
+    Dispatch<F> visitor(f);
+    node.accept(visitor);
+}
+
+// ---- Folding ----
+
+// The folding rule: a node is shown as its child when
+//   - exactly one of its members is in use, and that member is a single
+//     child (no value, no non-empty list, no second child), and
+//   - the child covers exactly the node's text (the same range).
+// The second condition keeps every node whose own text goes beyond its
+// child's: `( exp )` (the parentheses), an expression statement (its `;`),
+// `return exp;`. So a one-operand AddExp, MulExp, RelExp, EqExp, LAndExp or
+// LOrExp, Exp, Cond, ConstExp, a PrimaryExp of an LVal or a Number, a
+// UnaryExp of a PrimaryExp, an InitVal or ConstInitVal of an expression,
+// DeclDef, BlockItem and a Stmt of any other kind of statement fold away;
+// what a reader needs (operators, names, values, positions) is all in the
+// nodes that stay. Returns the child, or null when `node` stays.
+namespace detail {
+struct CountUses {
+    TreeNode* only = nullptr;
+    int in_use = 0;
+    template <class T> void child(const char*, const Handle<T>& handle) {
+        if (handle) ++in_use, only = handle.get();
+    }
+    template <class T> void list(const char*, const HandleList<T>& handles) {
+        if (!handles.empty()) in_use += 2;
+    }
+    template <class T> void value(const char*, const T&, bool in_use_now) {
+        if (in_use_now) in_use += 2;
+    }
+};
+}  // namespace detail
+
+template <class N> TreeNode* wrapped_child(N& node) {
+    detail::CountUses count;
+    for_each_member(node, count);
+    if (count.in_use != 1 || !count.only) return nullptr;
+    const SourceRange& inner = count.only->range;
+    return inner.begin == node.range.begin && inner.end == node.range.end ? count.only : nullptr;
+}
+
+// ---- Values as text ----
+
+// A float as the shortest text that reads back as the same float: "1.5",
+// "1e+10", "inf", "nan". Returns the length; `out` needs 32 bytes.
+size_t float_text(float value, char* out);
+
+// What a node holds besides children, for a label: its values in use, in
+// declaration order, separated by spaces: a name, a string literal as
+// written, a type or operator by its spelling, a number, a flag by its
+// member's name when set. Empty for a node of children only.
+template <class N> std::string value_text(N& node);
+
+// ---- Children in source order ----
+
+struct Child {
+    TreeNode* node;
+    const char* member;  // the member it is held in
+    bool element;        // one element of a list
+};
+
+// Appends the children of `node` to `out` in the order their text comes in
+// the source (the two-operand levels hold their right operand first).
+namespace detail {
+struct Collect {
+    std::vector<Child>& out;
+    template <class T> void child(const char* name, const Handle<T>& handle) {
+        if (handle) out.push_back({handle.get(), name, false});
+    }
+    template <class T> void list(const char* name, const HandleList<T>& handles) {
+        for (const auto& handle : handles) out.push_back({handle.get(), name, true});
+    }
+    template <class T> void value(const char*, const T&, bool) {}
+};
+struct CountChildren {
+    size_t n = 0;
+    template <class T> void child(const char*, const Handle<T>& handle) { n += handle ? 1 : 0; }
+    template <class T> void list(const char*, const HandleList<T>& handles) { n += handles.size(); }
+    template <class T> void value(const char*, const T&, bool) {}
+};
+}  // namespace detail
+
+template <class N> void children_in_source_order(N& node, std::vector<Child>& out) {
+    detail::Collect collect{out};
+    size_t first = out.size();
+    for_each_member(node, collect);
+    auto by_begin = [](const Child& a, const Child& b) { return a.node->range.begin < b.node->range.begin; };
+    if (!std::is_sorted(out.begin() + first, out.end(), by_begin))
+        std::stable_sort(out.begin() + first, out.end(), by_begin);
+}
+
+// How many children `node` has (each shown, folded or not, as one).
+template <class N> size_t child_count(N& node) {
+    detail::CountChildren count;
+    for_each_member(node, count);
+    return count.n;
+}
+
+// ---- Positions ----
+
+// Line and column of offsets that mostly come in order, as a walk asks
+// for them: the line of the last answer is tried first.
+class PositionCursor {
+public:
+    explicit PositionCursor(const sysy::SourceFile& source) : source_(source) {}
+    sysy::SourcePosition operator()(uint32_t offset);
+
+private:
+    const sysy::SourceFile& source_;
+    uint32_t line_ = 0;  // 0: none yet
+    uint32_t line_begin_ = 0;
+    uint32_t next_begin_ = 0;  // where the line after it begins
+    void move_to(uint32_t line);
+};
+
+// ---- Writing ----
+
+// Short pieces into an OutputBuffer's room, long ones through sputn().
+class Sink {
+public:
+    explicit Sink(OutputBuffer& out) : out_(out) {}
+    OutputBuffer& buffer() { return out_; }
+
+    void put(std::string_view text) {
+        if (text.size() <= OutputBuffer::small_piece) {
+            char* at = out_.room(text.size());
+            std::memcpy(at, text.data(), text.size());
+            out_.commit(at + text.size());
+        } else {
+            out_.sputn(text.data(), static_cast<std::streamsize>(text.size()));
+        }
+    }
+    void put(char c) {
+        char* at = out_.room(1);
+        *at = c;
+        out_.commit(at + 1);
+    }
+    void put_uint(uint64_t value);
+    void put_int(int64_t value);
+
+private:
+    OutputBuffer& out_;
+};
+
+// The length of the well-formed UTF-8 sequence at `at` (1 to 4), or 0 when
+// the byte there begins none (a stray continuation byte, an overlong form,
+// a surrogate, a code point past U+10FFFF, a sequence cut short).
+inline size_t utf8_sequence(const unsigned char* at, const unsigned char* end) {
+    unsigned char c = at[0];
+    if (c < 0x80) return 1;
+    auto tail = [&](size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return at + i < end && at[i] >= low && at[i] <= high;
+    };
+    if (c >= 0xC2 && c <= 0xDF) return tail(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        unsigned char low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        return tail(1, low, high) && tail(2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        unsigned char low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+        return tail(1, low, high) && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Writes `text` as a JSON string, quotes included. Well-formed UTF-8 goes
+// as it is; a byte that is not part of any (as a string literal may hold)
+// is written as the character of the same number, \u0080 to \u00FF, its
+// Latin-1 reading, so that the document stays valid UTF-8 JSON. With
+// `for_html`, every '<' is written \u003c, so that the text can stand inside
+// a <script> element (no "</script>" or "<!--" can appear).
+void json_string(Sink& out, std::string_view text, bool for_html = false);
+
+// ---- Values as text, the template ----
+
+namespace detail {
+struct Join {
+    std::string text;
+    void add(std::string_view piece) {
+        if (!text.empty()) text += ' ';
+        text += piece;
+    }
+    template <class T> void child(const char*, const Handle<T>&) {}
+    template <class T> void list(const char*, const HandleList<T>&) {}
+    void value(const char*, const std::string& v, bool in_use) {
+        if (in_use) add(v);
+    }
+    void value(const char*, int v, bool in_use) {
+        if (in_use) add(std::to_string(v));
+    }
+    void value(const char*, float v, bool in_use) {
+        char digits[32];
+        if (in_use) add(std::string_view(digits, float_text(v, digits)));
+    }
+    void value(const char* name, bool v, bool in_use) {
+        if (in_use && v) add(name);
+    }
+    template <class E> void value(const char*, E v, bool in_use) {
+        static_assert(std::is_enum<E>::value, "a value member of a type the views do not know");
+        if (in_use) add(spelling(v));
+    }
+};
+}  // namespace detail
+
+template <class N> std::string value_text(N& node) {
+    detail::Join join;
+    for_each_member(node, join);
+    return std::move(join.text);
+}
+
+}  // namespace tree_view
+
+#endif
