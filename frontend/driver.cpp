@@ -86,9 +86,9 @@ CompUnit* driver::run() {
     // The scanner reads the rewritten text as it is made, a few lines at a
     // time; a failure to make it (memory) is thrown on, not taken for its end.
     RewritingBuffer buffer(source->text(), &map_);
-    std::istream poss_stringstream(&buffer);
-    poss_stringstream.exceptions(std::ios_base::badbit);
-    lexer.switch_streams(&poss_stringstream, nullptr);
+    std::istream rewritten(&buffer);
+    rewritten.exceptions(std::ios_base::badbit);
+    lexer.switch_streams(&rewritten, nullptr);
     yy::parser parser(*this);
     parser.parse();
     map_ = RewriteMap();
