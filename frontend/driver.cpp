@@ -127,13 +127,13 @@ std::string driver::rewrite(std::string_view text) { return rewrite_timing_state
 void driver::scan_end() { instream.close(); }
 
 void driver::error(const yy::location& l, const std::string& m) {
-    std::cout.flush();
-    std::cerr << l << ": " << m << std::endl;
+    out_stream->flush();
+    *err_stream << l << ": " << m << std::endl;
 }
 
 void driver::error(const std::string& m) {
-    std::cout.flush();
-    std::cerr << m << std::endl;
+    out_stream->flush();
+    *err_stream << m << std::endl;
 }
 
 void driver::io_error(const char* what, int error_number) {
@@ -173,7 +173,7 @@ void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t qu
     using sysy::DiagnosticKind;
     bool comment = kind == DiagnosticKind::unterminated_comment;
     if (echo) {
-        std::cout << (comment ? "Error:Unterminated comment!" : "Lex Error!") << std::endl;
+        *out_stream << (comment ? "Error:Unterminated comment!" : "Lex Error!") << std::endl;
     }
     if (!source) return;  // a scanner driven by hand, outside parse()
     sysy::Diagnostic d{kind};

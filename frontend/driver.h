@@ -4,6 +4,7 @@
 #define SYSY_DRIVER_H
 
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ public:
     // error and unreadable files on standard error. False: messages are only
     // collected in `diagnostics`.
     bool echo = true;
+    // Where the established format goes: scanner messages, and the rest.
+    std::ostream* out_stream = &std::cout;
+    std::ostream* err_stream = &std::cerr;
     // Every message of the last parse, in order.
     std::vector<sysy::Diagnostic> diagnostics;
     // The file of the last parse as written; the ranges of its nodes and
