@@ -38,6 +38,7 @@ struct RunOptions {
     // function as it arrives instead of being kept in `out`; returning false
     // closes the reading end, as `| head` does.
     std::function<bool(std::string_view)> read_out;
+    std::string stdin_path = {};  // a file for standard input (default: /dev/null)
 };
 
 // Runs the built sysy-frontend with `args` and collects what it wrote. A child
