@@ -86,7 +86,9 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
     const std::string name = path == "-" ? "<stdin>" : path;
     driver front_end;
     front_end.echo = established;
-    front_end.out_stream = &out;
+    // A document (--emit other than outline) is all of standard output: the
+    // scanner's messages go to standard error, beside the syntax error.
+    front_end.out_stream = outline || settings.check ? &out : &err;
     front_end.err_stream = &err;
     if (outline && !settings.check) out << "start..." << std::endl;
     CompUnit* tree;

@@ -1,0 +1,247 @@
+// The --emit=html page in headless Chromium, driven as a person would:
+// clicks on tree rows and on source characters, and what the page shows.
+//
+//   node browser_test.js CHROMIUM WORK PAGES PAGE_SOURCE
+//
+// WORK holds node_modules/puppeteer-core; PAGES the pages browser_test.sh
+// made (page.html from PAGE_SOURCE, failed.html, big.html). Screenshots are
+// left in PAGES. Exits 1 at the first failed check.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+const [browserPath, work, pages, pageSource] = process.argv.slice(2);
+const puppeteer = require(require.resolve('puppeteer-core', { paths: [work] }));
+
+let failures = 0;
+function check(ok, what) {
+  console.log((ok ? 'ok   ' : 'FAIL ') + what);
+  if (!ok) failures++;
+  return ok;
+}
+
+// What the source view marks as selected: the text of each marked line,
+// lines joined by '\n'.
+function highlighted(page) {
+  return page.evaluate(() => {
+    const byLine = new Map();
+    for (const span of document.querySelectorAll('#source .sel')) {
+      const line = Number(span.closest('.tx').dataset.line);
+      byLine.set(line, (byLine.get(line) || '') + span.textContent);
+    }
+    return [...byLine.keys()].sort((a, b) => a - b).map((l) => byLine.get(l)).join('\n');
+  });
+}
+
+function selectedRow(page) {
+  return page.evaluate(() => {
+    const row = document.querySelector('#tree .row.selected');
+    if (!row) return null;
+    const part = (cls) => (row.querySelector(cls) || { textContent: '' }).textContent;
+    return { kind: part('.kind'), value: part('.value'), member: part('.member') };
+  });
+}
+
+// Clicks the tree row of the first node of `kind` (with `value`).
+async function clickRow(page, kind, value) {
+  const box = await page.evaluate((kind, value) => {
+    for (const row of document.querySelectorAll('#tree .row')) {
+      const k = row.querySelector('.kind'), v = row.querySelector('.value');
+      if (k && k.textContent === kind && (value === undefined || (v && v.textContent === value))) {
+        row.scrollIntoView({ block: 'center' });
+        const r = k.getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      }
+    }
+    return null;
+  }, kind, value);
+  if (!check(box !== null, 'a row for ' + kind + (value ? ' ' + value : ''))) return false;
+  await page.mouse.click(box.x, box.y);
+  return true;
+}
+
+// Clicks the character at `offset` (counted in the text's characters) of
+// source line `line` (from 0).
+async function clickCharacter(page, line, offset) {
+  const box = await page.evaluate((line, offset) => {
+    const body = document.querySelector('#source .tx[data-line="' + line + '"]');
+    if (!body) return null;
+    body.scrollIntoView({ block: 'center' });
+    for (const span of body.querySelectorAll('[data-at]')) {
+      const text = span.firstChild;
+      const start = Number(span.dataset.at);
+      if (!text || text.nodeType !== Node.TEXT_NODE) continue;
+      const lineStart = Number(body.querySelector('[data-at]').dataset.at);
+      const at = lineStart + offset - start;
+      if (at < 0 || at >= text.length) continue;
+      const range = document.createRange();
+      range.setStart(text, at);
+      range.setEnd(text, at + 1);
+      const r = range.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    }
+    return null;
+  }, line, offset);
+  if (!check(box !== null, 'character ' + offset + ' of line ' + (line + 1) + ' is drawn')) return false;
+  await page.mouse.click(box.x, box.y);
+  return true;
+}
+
+async function open(browser, name) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1400, height: 900 });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.on('requestfailed', (r) => errors.push('request ' + r.url()));
+  page.on('request', (r) => { if (!r.url().startsWith('file:')) errors.push('network: ' + r.url()); });
+  // A hang guard, not a timing check: a page that never gets ready fails.
+  await page.goto('file://' + path.join(pages, name), { waitUntil: 'load', timeout: 120000 });
+  await page.waitForSelector('body[data-ready]', { timeout: 120000 });
+  return { page, errors };
+}
+
+async function run() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'sysy-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile, '--window-size=1400,900'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');  // Chromium refuses to run as root with it
+  const browser = await puppeteer.launch({ executablePath: browserPath, ignoreDefaultArgs: true, args,
+    protocolTimeout: 180000 });
+  try {
+    // ---- A small program ----
+    {
+      const { page, errors } = await open(browser, 'page.html');
+      const source = fs.readFileSync(pageSource, 'utf8');
+      const lines = source.split('\n');
+      check((await page.title()).startsWith(pageSource), 'the title names the file');
+
+      // A node's text is marked, across lines.
+      if (await clickRow(page, 'IterationStmt')) {
+        const from = source.indexOf('while');
+        const to = source.indexOf('    }', from) + 5;
+        const marked = await highlighted(page);
+        check(marked === source.slice(from, to), 'clicking the while statement marks its text: ' + JSON.stringify(marked));
+        check((await selectedRow(page)).kind === 'IterationStmt', 'and selects its row');
+      }
+      // Clicking a character selects the innermost node there: the
+      // "total" of "total + n" (a variable, not the addition or the statement).
+      const line = lines.findIndex((l) => l.includes('total = total + n'));
+      const column = lines[line].indexOf('total + n');
+      if (await clickCharacter(page, line, column + 2)) {
+        const row = await selectedRow(page);
+        check(row && row.kind === 'LVal' && row.value === 'total', 'clicking in "total + n" selects LVal total: ' + JSON.stringify(row));
+        check(await highlighted(page) === 'total', 'and marks it');
+        check(row && row.member === 'addExp:', 'as the addition\'s left operand');
+      }
+      // The operator belongs to the addition itself.
+      if (await clickCharacter(page, line, column + 6)) {
+        const row = await selectedRow(page);
+        check(row && row.kind === 'AddExp' && row.value === '+', 'clicking the "+" selects the AddExp: ' + JSON.stringify(row));
+        check(await highlighted(page) === 'total + n', 'and marks "total + n"');
+      }
+      // Collapsing and opening a row again.
+      const rowsBefore = await page.$$eval('#tree .row', (rows) => rows.length);
+      await page.evaluate(() => {
+        for (const row of document.querySelectorAll('#tree .row')) {
+          if (row.querySelector('.kind').textContent === 'FuncDef') { row.querySelector('.toggle').click(); return; }
+        }
+      });
+      const rowsClosed = await page.$$eval('#tree .row', (rows) => rows.length);
+      check(rowsClosed < rowsBefore, 'closing a function hides its rows (' + rowsBefore + ' to ' + rowsClosed + ')');
+      await page.screenshot({ path: path.join(pages, 'page.png') });
+      check(errors.length === 0, 'no script errors or requests: ' + errors.join('; '));
+      await page.close();
+    }
+
+    // ---- A failed parse ----
+    {
+      const { page, errors } = await open(browser, 'failed.html');
+      const shown = await page.evaluate(() => {
+        const row = document.querySelector('#source .ln.error');
+        return {
+          line: row && row.querySelector('.no').textContent,
+          marked: row && (row.querySelector('.err') || { textContent: '' }).textContent,
+          message: row && (row.querySelector('.msg') || { textContent: '' }).textContent,
+          header: document.getElementById('diagnostics').textContent,
+          tree: document.getElementById('tree').textContent,
+        };
+      });
+      check(shown.line === '5', 'the error is marked on line 5: ' + shown.line);
+      check(shown.marked === 'return', 'over the unexpected token: ' + JSON.stringify(shown.marked));
+      check(shown.message.includes("unexpected 'return', expected ';'"), 'with its message beside it: ' + shown.message);
+      check(shown.header.includes("5:5: error: unexpected 'return'"), 'and in the header: ' + shown.header);
+      check(shown.tree.includes('No tree'), 'and no tree');
+      await page.screenshot({ path: path.join(pages, 'failed.png') });
+      check(errors.length === 0, 'no script errors: ' + errors.join('; '));
+      await page.close();
+    }
+
+    // ---- A program of 1 MB ----
+    {
+      const { page, errors } = await open(browser, 'big.html');
+      const state = await page.evaluate(() => ({
+        rows: document.querySelectorAll('#tree .row').length,
+        lines: document.querySelectorAll('#source .ln').length,
+        total: document.getElementById('lines').style.height,
+      }));
+      check(state.rows > 10 && state.rows < 5000, 'the big tree opens at its top level: ' + state.rows + ' rows');
+      check(state.lines > 0 && state.lines < 500, 'only the source lines in view are drawn: ' + state.lines);
+      // The rest of the top level, a chunk at a time.
+      for (let more; (more = await page.$('#tree .row.more'));) await more.click();
+      const rows = await page.$$eval('#tree .row', (r) => r.length);
+      check(rows > state.rows, 'the rest of the top level opens: ' + rows + ' rows');
+      // The last function: its text is marked, the source scrolled to it.
+      const last = await page.evaluate(() => {
+        const rows = [...document.querySelectorAll('#tree .row')]
+          .filter((r) => r.querySelector('.kind') && r.querySelector('.kind').textContent === 'FuncDef');
+        const row = rows[rows.length - 1];
+        row.scrollIntoView({ block: 'center' });
+        const r = row.querySelector('.kind').getBoundingClientRect();
+        return { x: r.left + 5, y: r.top + r.height / 2, value: row.querySelector('.value').textContent };
+      });
+      await page.mouse.click(last.x, last.y);
+      const after = await page.evaluate(() => {
+        const sel = document.querySelector('#source .sel');
+        const box = document.getElementById('source').getBoundingClientRect();
+        const r = sel && sel.getBoundingClientRect();
+        return { marked: sel && sel.textContent, visible: !!r && r.top >= box.top && r.bottom <= box.bottom,
+          lines: document.querySelectorAll('#source .ln').length };
+      });
+      check(after.marked && after.marked.includes(last.value), 'the last function ' + last.value + ' is marked: ' + after.marked);
+      check(after.visible, 'and scrolled into view');
+      check(after.lines < 500, 'still with only the lines in view drawn: ' + after.lines);
+      // A click in the middle of the source selects a node deep inside.
+      const middle = await page.evaluate(() => {
+        const source = document.getElementById('source');
+        source.scrollTop = source.scrollHeight / 2;
+        return Math.floor(source.scrollTop / 18) + 10;
+      });
+      await new Promise((resolve) => setTimeout(resolve, 200));  // the next frame draws the lines
+      const text = await page.evaluate((l) => {
+        const body = document.querySelector('#source .tx[data-line="' + l + '"]');
+        return body ? body.textContent : null;
+      }, middle);
+      const column = text ? text.search(/[A-Za-z_]/) : -1;
+      if (check(column >= 0, 'line ' + (middle + 1) + ' is drawn after scrolling: ' + JSON.stringify(text)) &&
+          await clickCharacter(page, middle, column)) {
+        const row = await selectedRow(page);
+        check(row !== null, 'clicking there selects ' + JSON.stringify(row));
+      }
+      await page.screenshot({ path: path.join(pages, 'big.png') });
+      check(errors.length === 0, 'no script errors: ' + errors.join('; '));
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+run().then(() => {
+  console.log(failures ? failures + ' checks failed' : 'all checks passed (screenshots in ' + pages + ')');
+  process.exit(failures ? 1 : 0);
+}, (e) => {
+  console.log('FAIL ' + (e && e.stack || e));
+  process.exit(1);
+});

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The --emit=html page in a real browser: headless Chromium (Debian's),
+# driven by puppeteer-core, which npm installs into WORK once.
+#
+#   browser_test.sh FRONTEND PROJECT_DIR WORK
+#
+# Exits 77 (a skip), saying why, where Chromium, Node or npm is missing or
+# puppeteer-core cannot be installed. Pages and screenshots stay in WORK.
+set -uo pipefail
+frontend="$1" project="$2" work="$3"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+puppeteer_version=24.40.0  # the newest that runs on Node 18 and 20
+
+skip() {
+    echo "skipped: $*"
+    exit 77
+}
+
+browser="${SYSY_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}"
+[ -n "$browser" ] && [ -x "$browser" ] || skip "no chromium on PATH (scripts/test.sh installs Debian's; or set SYSY_CHROMIUM)"
+command -v node >/dev/null || skip "node is not installed"
+command -v npm >/dev/null || skip "npm is not installed"
+
+mkdir -p "$work/pages"
+installed="$work/node_modules/puppeteer-core/package.json"
+if ! grep -q "\"version\": \"$puppeteer_version\"" "$installed" 2>/dev/null; then
+    echo "installing puppeteer-core $puppeteer_version into $work" >&2
+    NPM_CONFIG_UPDATE_NOTIFIER=false NPM_CONFIG_FUND=false NPM_CONFIG_AUDIT=false \
+        npm install --prefix "$work" --no-save --loglevel=error "puppeteer-core@$puppeteer_version" >&2 ||
+        skip "npm could not install puppeteer-core@$puppeteer_version"
+fi
+
+pages="$work/pages"
+"$frontend" --emit=html "$here/programs/page.sy" > "$pages/page.html" || { echo "page.sy: no page"; exit 1; }
+"$frontend" --emit=html "$here/programs/syntax_error.sy" > "$pages/failed.html" 2>/dev/null
+[ $? -eq 1 ] || { echo "syntax_error.sy: expected exit status 1"; exit 1; }
+# A program of 1 MB, as the benchmark makes them.
+if [ ! -s "$pages/big.sy" ]; then
+    python3 -c "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]); import gen; \
+gen.write(sys.argv[2], gen.Generator(1).program(1 << 20))" "$project/bench" "$pages/big" || exit 1
+fi
+"$frontend" --emit=html "$pages/big.sy" > "$pages/big.html" || { echo "big.sy: no page"; exit 1; }
+
+exec node "$here/browser_test.js" "$browser" "$work" "$pages" "$here/programs/page.sy"
