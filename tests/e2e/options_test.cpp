@@ -164,3 +164,40 @@ TEST(Options, ColourOnlyWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many files are checked on several threads; what reaches the streams, and
+// their order when both go to one place, is what one file after another
+// gives.
+TEST(Options, CheckingManyFilesGivesWhatOneAfterAnotherGives) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 40; ++i) {
+        const std::string* sources[] = {&valid, &lex_error, &syntax_error};
+        files.push_back(temp_file(*sources[i % 3] + std::string(static_cast<size_t>(i), '\n')));
+    }
+    files.push_back("/nonexistent/x.sy");
+    for (const std::string diagnostics : {"bison", "human", "json"}) {
+        std::string out, err, merged;
+        int worst = 0;
+        RunOptions merge;
+        merge.merge = true;
+        for (const auto& file : files) {
+            Outcome one = run_frontend({"--check", "--diagnostics=" + diagnostics, file});
+            out += one.out;
+            err += one.err;
+            worst = std::max(worst, one.status);
+            merged += run_frontend({"--check", "--diagnostics=" + diagnostics, file}, merge).merged;
+        }
+        std::vector<std::string> args = {"--check", "--diagnostics=" + diagnostics, "--"};
+        args.insert(args.end(), files.begin(), files.end());
+        Outcome all = run_frontend(args);
+        SCOPED_TRACE(diagnostics);
+        EXPECT_EQ(all.out, out);
+        EXPECT_EQ(all.err, err);
+        EXPECT_EQ(all.status, worst);
+        EXPECT_EQ(run_frontend(args, merge).merged, merged);
+    }
+}
+
+}  // namespace
