@@ -56,7 +56,8 @@ consumer_build() {
         cat "$work/configure.log" >&2
         fail "configuring the consumer failed"
     }
-    cmake --build "$dir" --parallel "$(nproc)" >"$work/build.log" 2>&1 || {
+    # A few jobs: this runs beside the rest of the suite.
+    cmake --build "$dir" --parallel 4 >"$work/build.log" 2>&1 || {
         cat "$work/build.log" >&2
         fail "building the consumer failed"
     }
