@@ -115,6 +115,18 @@ TEST(Scanner, StringLiteralsKeepTheirTextAsWritten) {
     EXPECT_EQ(tokens("\"open"), (V{"!Lex Error!", "IDENTIFIER(open)"}));
 }
 
+TEST(Scanner, AStringLeftOpenAtABackslashNewlineLeavesTheNextLineItsStrings) {
+    // The literal opened at the first quote dies at the backslash before the
+    // line break; no quote up to there begins a literal, the one on the next
+    // line does.
+    EXPECT_EQ(tokens("\"x\\\"y\\\n\"ok\" \"no\\\n"),
+              (V{"!Lex Error!", "IDENTIFIER(x)", "!Lex Error!", "!Lex Error!", "IDENTIFIER(y)", "!Lex Error!",
+                 "STRING(\"ok\")", "!Lex Error!", "IDENTIFIER(no)", "!Lex Error!"}));
+    // Left open to the end: each later quote is a stray character.
+    EXPECT_EQ(tokens("\"a\\\"b\\\""), (V{"!Lex Error!", "IDENTIFIER(a)", "!Lex Error!", "!Lex Error!",
+                                           "IDENTIFIER(b)", "!Lex Error!", "!Lex Error!"}));
+}
+
 TEST(Scanner, StringLiteralMayHoldANulByte) {
     auto result = tokens(std::string("\"a\0b\"", 5));
     EXPECT_EQ(result, V{std::string("STRING(\"a\0b\")", 13)});
