@@ -12,6 +12,7 @@
 #include "test_support.h"
 
 using testing_support::Outcome;
+using testing_support::printed_outline;
 using testing_support::repeat;
 using testing_support::RunOptions;
 using testing_support::run_frontend;
@@ -20,15 +21,6 @@ using testing_support::temp_file;
 namespace {
 
 const std::string start = "start...\n";
-
-// What the program writes after "start..." for a program without scanner
-// messages.
-std::string outline_of(const std::string& program) {
-    Outcome outcome = run_frontend({temp_file(program)});
-    EXPECT_EQ(outcome.status, 0) << program;
-    EXPECT_EQ(outcome.out.compare(0, start.size(), start), 0);
-    return outcome.out.substr(start.size());
-}
 
 // ---- Unwritable standard output ----
 
@@ -82,7 +74,7 @@ class UnterminatedStringOutput : public ::testing::TestWithParam<OpenString> {};
 void PrintTo(const OpenString& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(UnterminatedStringOutput, EachBackslashAndQuoteIsALexError) {
-    const std::string tail = outline_of("int a;\n");
+    const std::string tail = printed_outline("int a;\n");
     for (int n : {1, 2, 1000}) {
         SCOPED_TRACE(n);
         Outcome outcome = run_frontend({temp_file("int a;" + repeat(GetParam().piece, n) + "\n")});
@@ -103,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Pieces, UnterminatedStringOutput,
 // process's start. A run at twice the bound or more ends the measuring.
 TEST(UnterminatedString, EightTimesTheQuotesCostAboutEightTimesTheTime) {
     const int small = 20000, large = 8 * small;
-    const std::string tail = outline_of("int a;\n");
+    const std::string tail = printed_outline("int a;\n");
     auto fastest = [&](int n, double enough) {
         std::string path = temp_file("int a;" + repeat("\\\"", n) + "\n");
         double best = 0;
@@ -135,7 +127,7 @@ TEST(UnterminatedString, BackslashNewlineInsideALiteralThenAnotherLiteral) {
     Outcome outcome = run_frontend({temp_file("int main() {\n  f(\"\\\n\", \"ok\");\n}\n")});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.out, start + outline_of("int main() {\n  f(\"\\ \n\", \"ok\");\n}\n"));
+    EXPECT_EQ(outcome.out, start + printed_outline("int main() {\n  f(\"\\ \n\", \"ok\");\n}\n"));
     EXPECT_NE(outcome.out.find("stringConst:\"ok\"\n"), std::string::npos);
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -156,6 +157,14 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
         outcome.err = read_file(err_path);
     }
     return outcome;
+}
+
+std::string printed_outline(const std::string& source) {
+    const std::string start = "start...\n";
+    Outcome outcome = run_frontend({temp_file(source)});
+    EXPECT_EQ(outcome.status, 0) << source;
+    EXPECT_EQ(outcome.out.compare(0, start.size(), start), 0) << source;
+    return outcome.out.substr(std::min(start.size(), outcome.out.size()));
 }
 
 Parsed parse_source(const std::string& source) {

@@ -53,6 +53,11 @@ struct RunOptions {
 // that neither writes nor ends for a minute is killed and marked `hung`.
 Outcome run_frontend(const std::vector<std::string>& args, RunOptions options = {});
 
+// What the built program writes after "start..." for `source`: for a program
+// without scanner messages, its outline and "end...". Anything but status 0
+// is a test failure.
+std::string printed_outline(const std::string& source);
+
 // Path of the built sysy-frontend.
 std::string frontend_path();
 
