@@ -123,6 +123,8 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
                                                          : out_path.c_str();
         int out = piped ? pipe_ends[1] : open(out_name, O_WRONLY | O_TRUNC | O_APPEND);
         int err = options.merge ? out : open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        int in = open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(), O_RDONLY);
+        dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         if (options.close_out) close(STDOUT_FILENO);

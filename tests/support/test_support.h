@@ -43,8 +43,9 @@ struct RunOptions {
     // function as it arrives instead of being kept in `out`; returning false
     // closes the reading end, as `| head` does.
     std::function<bool(std::string_view)> read_out;
+    std::string stdin_path = {};  // a file for standard input (default: /dev/null)
     // When set, standard output goes to this file instead ("/dev/full").
-    std::string out_file;
+    std::string out_file = {};
     // Standard output is closed when the program starts.
     bool close_out = false;
 };
