@@ -12,6 +12,7 @@
 
 using testing_support::FoundNode;
 using testing_support::nodes_of;
+using testing_support::repeat;
 
 namespace {
 
@@ -141,6 +142,34 @@ TEST(Positions, OneNodeOfEveryClass) {
 #undef SYSY_IN_TREES
     EXPECT_EQ(in_trees.size(), 36u);
     EXPECT_EQ(covered, in_trees);
+}
+
+// The scanner reads the rewritten text some 64 KB at a time, as it is made:
+// positions hold on every line of a program of several such pieces, whatever
+// its line length (each length puts the piece boundaries elsewhere).
+TEST(Positions, HoldOnEveryLineOfALongProgram) {
+    for (size_t length : {37, 45, 100, 220}) {
+        SCOPED_TRACE(testing::Message() << "lines of " << length << " bytes");
+        const std::string line = "int " + std::string(length - 6, 'b') + ";";
+        const int lines = static_cast<int>((200 << 10) / length);
+        sysy::ParseResult result = sysy::parse_text(repeat(line + "\n", lines));
+        ASSERT_TRUE(result.ok());
+        ASSERT_EQ(result.tree->declDefList.size(), static_cast<size_t>(lines));
+        int wrong = 0;
+        for (int i = 0; i < lines; ++i) {
+            const SourceRange range = result.tree->declDefList[static_cast<size_t>(i)]->range;
+            const std::string where = std::to_string(i + 1) + ":";
+            bool right = line_column(*result.source, range.begin) == where + "1" &&
+                         line_column(*result.source, range.end) == where + std::to_string(length) &&
+                         result.source->text_of(range) == line;
+            if (!right && wrong++ == 0)
+                ADD_FAILURE() << "line " << i + 1 << " of " << lines << ": "
+                              << line_column(*result.source, range.begin) << "-"
+                              << line_column(*result.source, range.end) << " \"" << result.source->text_of(range)
+                              << "\"";
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 }  // namespace
