@@ -137,22 +137,36 @@ std::vector<fs::path> corpus_programs() {
     return files;
 }
 
+// Why `text`, the text of `node` of class `kind`, parsed again is not the
+// same expression; empty when it is.
+std::string mismatch(const std::string& kind, std::string_view text, TreeNode& node) {
+    const Wrapper& wrapper = wrappers().at(kind);
+    sysy::ParseResult again = sysy::parse_text(wrapper.before + std::string(text) + wrapper.after);
+    if (!again.tree) return "does not parse";
+    TreeNode* same = wrapper.find(*again.tree);
+    if (!same) return "is no " + kind;
+    std::string expected = outline(node), found = outline(*same);
+    if (found != expected) return "has the outline\n" + found + "instead of\n" + expected;
+    return "";
+}
+
 TEST(ExpressionRanges, TextOfEachExpressionParsesToTheSameExpression) {
     std::vector<fs::path> files = corpus_programs();
     if (files.empty()) GTEST_SKIP() << "no corpus at " << SYSY_CORPUS_DIR;
 
     std::map<std::string, long> checked, skipped;
     int parsed_programs = 0;
+    long failed = 0;
     auto started = std::chrono::steady_clock::now();
     for (const fs::path& file : files) {
         sysy::ParseResult result = sysy::parse_text(read_file(file.string()), file.filename().string());
         if (!result.tree) continue;  // the few the grammar rejects
         ++parsed_programs;
+        int failed_here = 0;  // only the first failure of a program is shown
         std::map<std::string, std::vector<FoundNode>> by_class;
         for (const FoundNode& found : nodes_of(*result.tree))
             if (wrappers().count(found.kind)) by_class[found.kind].push_back(found);
         for (const auto& [kind, nodes] : by_class) {
-            const Wrapper& wrapper = wrappers().at(kind);
             size_t count = std::min(nodes.size(), per_class_and_program);
             for (size_t i = 0; i < count; ++i) {
                 size_t at = count == 1 ? 0 : i * (nodes.size() - 1) / (count - 1);
@@ -162,12 +176,12 @@ TEST(ExpressionRanges, TextOfEachExpressionParsesToTheSameExpression) {
                     ++skipped[kind];
                     continue;
                 }
-                SCOPED_TRACE(testing::Message() << file.filename().string() << ": " << kind << " \"" << text << "\"");
-                sysy::ParseResult again = sysy::parse_text(wrapper.before + std::string(text) + wrapper.after);
-                ASSERT_TRUE(again.tree);
-                TreeNode* same = wrapper.find(*again.tree);
-                ASSERT_NE(same, nullptr) << "the text is no " << kind;
-                EXPECT_EQ(outline(*same), outline(node));
+                std::string wrong = mismatch(kind, text, node);
+                if (!wrong.empty()) {
+                    ++failed;
+                    if (failed_here++ == 0)
+                        ADD_FAILURE() << file.filename().string() << ": " << kind << " \"" << text << "\": " << wrong;
+                }
                 ++checked[kind];
             }
         }
@@ -183,6 +197,7 @@ TEST(ExpressionRanges, TextOfEachExpressionParsesToTheSameExpression) {
     }
     std::cout << "checked " << total << " expression nodes of " << parsed_programs << " programs in " << seconds
               << " s:" << summary << std::endl;
+    EXPECT_EQ(failed, 0) << "of " << total;
     RecordProperty("checked", static_cast<int>(total));
 }
 
@@ -222,7 +237,7 @@ TEST(ExpressionRanges, EveryNodeLiesWithinItsParent) {
         NestingChecker checker;
         result.tree->accept(checker);
         EXPECT_EQ(checker.outside, 0) << file.filename().string();
-        EXPECT_LE(result.tree->range.end, result.source->text().size());
+        EXPECT_LE(result.tree->range.end, result.source->text().size()) << file.filename().string();
         nodes += checker.nodes;
     }
     EXPECT_GT(nodes, 0);
