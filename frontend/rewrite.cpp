@@ -20,7 +20,9 @@ void RewriteMap::Cursor::seek(uint32_t rewritten) {
     while (line_ + 1 < lines.size() && lines[line_ + 1] <= rewritten) ++line_;
     while (line_ > 0 && lines[line_] > rewritten) --line_;
     line_begin_ = lines[line_];
-    line_end_ = line_ + 1 < lines.size() ? lines[line_ + 1] : UINT32_MAX;
+    // The map grows as the scanner reads: the last line so far may not be
+    // the last, so its end is not kept and each question about it seeks.
+    line_end_ = line_ + 1 < lines.size() ? lines[line_ + 1] : line_begin_;
     // Is this line one of pieces?
     const auto& pieced = m.pieced_lines_;
     while (piece_ < pieced.size() && pieced[piece_].first < line_) ++piece_;
