@@ -18,7 +18,8 @@ programs/ when CORPUS_DIR exists), with and without --fold:
     of it (every node writes its label twice); folded, the nodes and the
     classes in their "folded" lists add up to the same;
   - every line and column is the one of its offset in the file as written,
-    and every node lies inside its parent.
+    every node lies inside its parent, and its name, operator, type and
+    string literal are in its text.
 Exits 77 (a skip) when jsonschema cannot be imported.
 """
 import bisect
@@ -191,6 +192,17 @@ def check(frontend, path):
                 if (at["line"], at["column"]) != (line, column):
                     faults.append("%s: %s %s at offset %d says %d:%d, not %d:%d" % (
                         where, node["kind"], key, at["offset"], at["line"], at["column"], line, column))
+            text = source[node["begin"]["offset"]:node["end"]["offset"]]
+            for key in ("identifier", "op", "type"):
+                if key not in node or (key == "type" and node["kind"] != "DefType"):
+                    continue
+                # A rewritten timing statement calls _sysy_starttime where the
+                # file says starttime.
+                word = node[key].replace("_sysy_", "", 1).encode()
+                if word not in text:
+                    faults.append("%s: %s %s %r is not in its text %r" % (where, node["kind"], key, word, text[:80]))
+            if "stringConst" in node and not (text.startswith(b'"') and text.endswith(b'"')):
+                faults.append("%s: a string literal's text is %r" % (where, text[:80]))
             if parent and not (parent["begin"]["offset"] <= node["begin"]["offset"]
                                <= node["end"]["offset"] <= parent["end"]["offset"]):
                 faults.append("%s: %s lies outside its parent %s" % (where, node["kind"], parent["kind"]))
