@@ -61,7 +61,12 @@ Line = collections.namedtuple("Line", "name program small_set")
 #        lambda fe, sy, c: "%s --emit=json %s" % (q(fe), q(sy)), None)
 #   Line("sysy-frontend --check", None,
 #        lambda fe, sy_list, c_list: "xargs %s --check < %s" % (q(fe), q(sy_list)))
-FRONTEND_VARIANTS = ()
+FRONTEND_VARIANTS = (
+    # The tree as JSON: compare its output MB/s with the outline's.
+    Line("sysy-frontend --emit=json",
+         lambda fe, sy, c: "%s --emit=json %s" % (q(fe), q(sy)),
+         lambda fe, sy_list, c_list: "xargs -n1 %s --emit=json < %s" % (q(fe), q(sy_list))),
+)
 
 
 class Unavailable(Exception):
@@ -383,7 +388,7 @@ def table(rows):
 def tree_table(rows, lines, skipped):
     """The commands that parse a program and print its tree, each beside
     clang -fsyntax-only (which prints nothing) and beside the front end."""
-    head = ("input", "command", "s", "MiB", "output MB", "/ clang -fsyntax-only", "fe / this")
+    head = ("input", "command", "s", "MiB", "output MB", "output MB/s", "/ clang -fsyntax-only", "fe / this")
     out = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
     for r in rows:
         if "skipped" in r:
@@ -398,7 +403,8 @@ def tree_table(rows, lines, skipped):
                 continue  # a command with nothing to run on this input
             else:
                 output = "%.1f" % (r["output"][name] / MB) if name in r["output"] else ""
-                cells = [r["label"], shown, "%.3f" % t[name], "%.0f" % m[name], output,
+                rate = "%.0f" % (r["output"][name] / MB / t[name]) if name in r["output"] else ""
+                cells = [r["label"], shown, "%.3f" % t[name], "%.0f" % m[name], output, rate,
                          "%.2f" % (t[name] / t["clang"]), "%.2f" % (t["sysy-frontend"] / t[name])]
             out.append("| " + " | ".join(cells) + " |")
     if skipped:
