@@ -17,15 +17,15 @@ OutputBuffer::OutputBuffer() : buffer_(new char[capacity + slack]) { setp(buffer
 
 OutputBuffer::~OutputBuffer() { delete[] buffer_; }
 
-void OutputBuffer::drain() {
+void OutputBuffer::drain(bool flush) {
     size_t size = static_cast<size_t>(pptr() - pbase());
     setp(buffer_, buffer_ + capacity);
     if (size == 0) return;
-    buffer_ = hand_over(buffer_, size);
+    buffer_ = hand_over(buffer_, size, flush);
     setp(buffer_, buffer_ + capacity);
 }
 
-char* OutputBuffer::hand_over(char* block, size_t size) {
+char* OutputBuffer::hand_over(char* block, size_t size, bool) {
     write_out(block, size);
     return block;
 }
@@ -56,10 +56,17 @@ std::streamsize OutputBuffer::xsputn(const char* s, std::streamsize n) {
 }
 
 int OutputBuffer::sync() {
-    drain();
+    drain(true);
     settle();
     return 0;
 }
+
+namespace {
+
+// Set on the thread that writes a StdoutBuffer's blocks.
+thread_local bool writing_thread = false;
+
+}  // namespace
 
 // The writing thread and the blocks it passes back and forth with the
 // filling one. Every block is made when the thread starts, so that handing
@@ -91,6 +98,7 @@ struct StdoutBuffer::Writer {
     }
 
     void loop() {
+        writing_thread = true;
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             work.wait(lock, [&] { return full_count > 0 || stop; });
@@ -133,8 +141,9 @@ void StdoutBuffer::install() {
     std::cout.rdbuf(buffer);
 }
 
-char* StdoutBuffer::hand_over(char* block, size_t size) {
-    if (!writer_ && !alone_) {
+char* StdoutBuffer::hand_over(char* block, size_t size, bool flush) {
+    if (!writer_ && (flush || alone_)) return OutputBuffer::hand_over(block, size, flush);
+    if (!writer_) {
         // The blocks and the thread, or else writing here as before.
         auto* writer = new (std::nothrow) Writer();
         size_t made = 0;
@@ -165,7 +174,7 @@ char* StdoutBuffer::hand_over(char* block, size_t size) {
             }
         }
     }
-    if (!writer_) return OutputBuffer::hand_over(block, size);
+    if (!writer_) return OutputBuffer::hand_over(block, size, flush);
     Writer& w = *writer_;
     std::unique_lock<std::mutex> lock(w.mutex);
     w.full[(w.first + w.full_count) % Writer::blocks] = {block, size};
@@ -173,6 +182,14 @@ char* StdoutBuffer::hand_over(char* block, size_t size) {
     w.work.notify_one();
     w.done.wait(lock, [&] { return w.empty_count > 0; });
     return w.empty[--w.empty_count];
+}
+
+int StdoutBuffer::sync() {
+    // A failed write reports itself through std::cerr, whose flushing first
+    // flushes std::cout: on the writing thread there is nothing to flush,
+    // and the filler's buffer is not this thread's to touch.
+    if (writing_thread) return 0;
+    return OutputBuffer::sync();
 }
 
 void StdoutBuffer::settle() {

@@ -34,16 +34,17 @@ public:
     void commit(char* end) { pbump(static_cast<int>(end - pptr())); }
 
     // Hands everything buffered to the sink.
-    void drain();
+    void drain() { drain(false); }
 
 protected:
     // Takes `size` bytes for good; reports its own failures.
     virtual void write_out(const char* data, size_t size) = 0;
 
-    // Takes the full block `block` (capacity + slack bytes, from new[]) for
-    // writing and returns the block to fill next, which the buffer then
-    // owns. By default it writes the block at once and fills it again.
-    virtual char* hand_over(char* block, size_t size);
+    // Takes the first `size` bytes of `block` (capacity + slack bytes, from
+    // new[]) for writing and returns the block to fill next, which the
+    // buffer then owns; `flush` when they go because of a flush rather than
+    // for room. By default it writes them at once and fills the block again.
+    virtual char* hand_over(char* block, size_t size, bool flush);
     // Returns once every block handed over has been written.
     virtual void settle() {}
 
@@ -53,6 +54,8 @@ protected:
 
 private:
     char* buffer_;  // the block being filled
+
+    void drain(bool flush);
 };
 
 // Standard output, file descriptor 1. A reader that has gone away ends the
@@ -63,7 +66,8 @@ private:
 // Full blocks are written by a thread of the buffer's own while the next
 // ones fill, so that producing an outline and writing it overlap; the thread
 // starts with the first full block (never for output that one block holds)
-// and ends with the buffer. Flushing still writes at once: it returns when
+// and ends with the buffer. A write failure on that thread ends the process
+// there, as on any other, with nothing more written. Flushing still writes at once: it returns when
 // every byte before it has been written. Where no thread can be had, blocks
 // are written on the caller's thread.
 class StdoutBuffer : public OutputBuffer {
@@ -76,8 +80,9 @@ public:
 
 protected:
     void write_out(const char* data, size_t size) override;
-    char* hand_over(char* block, size_t size) override;
+    char* hand_over(char* block, size_t size, bool flush) override;
     void settle() override;
+    int sync() override;
 
 private:
     struct Writer;
