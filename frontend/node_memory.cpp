@@ -34,7 +34,7 @@ constexpr size_t piece_size = size_t(2) << 20;
 constexpr size_t helped_run = 2 * piece_size;
 // Pieces kept ready: enough to cover the helper's pauses, few enough that
 // what is readied and never used stays small beside the tree.
-constexpr size_t ready_goal = 2;
+constexpr size_t ready_goal = 1;
 constexpr size_t helper_stack = size_t(64) << 10;
 
 // A free block links to the next one of its list; the first block of a list
@@ -74,7 +74,8 @@ struct Shared {
     size_t ready_count = 0;
     size_t readying = 0;  // pieces the helper holds while it readies them
     bool helper_started = false;
-    std::condition_variable helper_wake;
+    std::condition_variable helper_wake;  // the helper waits here for pieces to ready
+    std::condition_variable piece_ready;  // fillers wait here for the piece being readied
 
     Piece cut();
     bool helper_has_work() const { return ready_count + readying < ready_goal; }
@@ -157,6 +158,7 @@ void* helper_main(void*) {
         lock.lock();
         --pool.readying;
         pool.ready[pool.ready_count++] = piece;
+        pool.piece_ready.notify_all();
     }
 }
 
@@ -243,7 +245,7 @@ void Cache::give(void* block, size_t c) noexcept {
 void Cache::refill(size_t c) {
     hand_on_at_thread_end();
     Shared& pool = shared();
-    std::lock_guard<std::mutex> lock(pool.mutex);
+    std::unique_lock<std::mutex> lock(pool.mutex);
     if (FreeBlock* list = pool.lists[c]) {
         pool.lists[c] = list->next_list;
         free[c] = {list, 0};
@@ -255,6 +257,9 @@ void Cache::refill(size_t c) {
         end = run->end;
         return;
     }
+    // The piece the helper is readying is ready sooner than a fresh one
+    // could be made so here.
+    pool.piece_ready.wait(lock, [&] { return pool.ready_count > 0 || pool.readying == 0; });
     Piece piece;
     if (pool.ready_count > 0) {
         piece = pool.ready[0];

@@ -72,7 +72,7 @@ thread_local bool writing_thread = false;
 // filling one. Every block is made when the thread starts, so that handing
 // one over never needs memory.
 struct StdoutBuffer::Writer {
-    static constexpr size_t blocks = 4;  // the one being filled among them
+    static constexpr size_t blocks = 3;  // the one being filled among them
     static constexpr size_t stack_bytes = size_t(256) << 10;
 
     struct Full {
