@@ -267,9 +267,11 @@ class Bench:
         # byte, from the last program it ran on: what the next size needs.
         self.learned = {}
 
-    def median_seconds(self, command):
+    def median_seconds(self, command, failures_allowed=False):
         path = os.path.join(self.scratch, "hyperfine.json")
         args = ["hyperfine", "--style", "basic", "--runs", str(self.runs), "--export-json", path]
+        if failures_allowed:
+            args.append("--ignore-failure")
         if self.runs > 1:
             args += ["--warmup", "1"]
         # Each run writes a new file: truncating the last one's gigabytes is
@@ -381,6 +383,24 @@ class Bench:
         return row
 
 
+    def corpus_check(self, programs):
+        """--check over a directory of programs: all in one process, and one
+        process per program, as a test suite would run them. Some programs
+        are meant to fail, so exit statuses are not looked at."""
+        names = sorted(n for n in os.listdir(programs) if n.endswith(".sy"))
+        listing = os.path.join(self.scratch, "corpus.list")
+        with open(listing, "w") as f:
+            for n in names:
+                f.write(os.path.join(programs, n) + "\n")
+        row = {"label": "%d programs, --check" % len(names), "time": {}}
+        fe = q(self.frontend)
+        for tool, command in (("one process", "xargs %s --check < %s" % (fe, q(listing))),
+                              ("a process each", "xargs -n1 %s --check < %s" % (fe, q(listing)))):
+            print("== %s: %s" % (row["label"], tool), file=sys.stderr)
+            row["time"][tool] = self.median_seconds("%s > /dev/null 2>&1" % command, failures_allowed=True)
+        return row
+
+
 def table(rows):
     head = ("input", "size MB") + tuple("%s s" % t for t in TOOLS) + ("clang/fe", "fe/cat") + tuple(
         "%s MiB" % t for t in TOOLS)
@@ -459,9 +479,20 @@ def per_megabyte(rows):
     return "\n".join(out)
 
 
-def targets(rows):
+def check_table(row):
+    t = row["time"]
+    return "\n".join(["| %s | seconds |" % row["label"], "|---|---|",
+                      "| one process | %.3f |" % t["one process"], "| a process each | %.3f |" % t["a process each"]])
+
+
+def targets(rows, check=None):
     """The targets, each with its measured value."""
     checks = []
+    if check:
+        t = check["time"]
+        checks.append(("%s: one process <= 0.2 x a process each" % check["label"],
+                       "%.2f x" % (t["one process"] / t["a process each"]),
+                       t["one process"] <= 0.2 * t["a process each"]))
     programs = [r for r in rows if r["label"].endswith("MB") and "skipped" not in r]
     for r in programs:
         t, m = r["time"], r["memory"]
@@ -517,6 +548,8 @@ def main(argv):
     parser.add_argument("workdir")
     parser.add_argument("--smoke", action="store_true", help="the 1 MB program and 10 small ones, one run each")
     parser.add_argument("--sizes", type=sizes, help="the program sizes in MB, such as 1,10")
+    parser.add_argument("--corpus", default=os.path.join(BENCH_DIR, "..", "..", "shared", "corpus", "programs"),
+                        help="programs to check in one process and one process each (skipped when absent)")
     args = parser.parse_args(argv[1:])
     frontend, work = os.path.abspath(args.frontend), os.path.abspath(args.workdir)
     plan = dict(SMOKE if args.smoke else FULL)
@@ -534,6 +567,7 @@ def main(argv):
             rows.append(bench.program(size, ratio))
             ratio = rows[-1].get("outline_ratio", ratio)
         rows.append(bench.small_set(plan["set"]))
+        check = bench.corpus_check(args.corpus) if os.path.isdir(args.corpus) else None
     finally:
         shutil.rmtree(scratch)
     print(table(rows))
@@ -546,7 +580,13 @@ def main(argv):
         print()
     print(per_megabyte(rows))
     print()
-    print(targets(rows))
+    if check:
+        print(check_table(check))
+        print()
+    else:
+        print("no corpus at %s: --check over many programs not measured" % args.corpus)
+        print()
+    print(targets(rows, check))
 
 
 if __name__ == "__main__":

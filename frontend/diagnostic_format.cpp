@@ -44,6 +44,7 @@ void write_human(std::ostream& out, const sysy::Diagnostic& d, const sysy::Sourc
         << paint(note ? cyan : red) << (note ? "note:" : "error:") << paint(reset) << " " << d.message << "\n";
     if (note) return;  // the error before it showed the line
     std::string_view line = source->line_text(at.line);
+    if (line.empty()) return;  // nothing to point into
     out << line << "\n";
     // The caret line keeps the line's tabs, so that it lines up whatever the
     // terminal's tab width.

@@ -38,19 +38,14 @@ CompUnit* driver::parse(const std::string& f) {
         io_error("cannot open", errno);
         return root;
     }
-    std::string text = preprocess();
+    read_source();
     if (instream.bad()) {
         io_error("cannot read", errno);
         scan_end();
+        original_.clear();
         return root;
     }
-    // Offsets and locations count in 32 bits; refuse what they cannot count.
-    if (text.size() >= static_cast<size_t>(INT_MAX)) {
-        io_error("cannot read", EFBIG);
-        scan_end();
-        return root;
-    }
-    run(text);
+    run();
     scan_end();
     return root;
 }
@@ -60,37 +55,48 @@ CompUnit* driver::parse_text(std::string text, const std::string& name) {
     root = nullptr;
     diagnostics.clear();
     source.reset();
-    if (text.size() >= static_cast<size_t>(INT_MAX) / 2) {
-        io_error("cannot read", EFBIG);
-        return root;
-    }
     original_ = std::move(text);
-    map_ = RewriteMap();
-    std::string rewritten = rewrite_timing_statements(original_, &map_);
-    if (rewritten.size() >= static_cast<size_t>(INT_MAX)) {
-        io_error("cannot read", EFBIG);
-        return root;
-    }
-    return run(rewritten);
+    return run();
 }
 
-CompUnit* driver::run(std::string& text) {
+namespace {
+
+// Offsets count in 32 bits and the scanner's location in an int: refuse a
+// text whose rewritten form they cannot count.
+bool too_large(const std::string& text) {
+    if (text.size() >= static_cast<size_t>(INT_MAX)) return true;
+    return text.size() > static_cast<size_t>(INT_MAX) / 2 && rewritten_size(text) >= static_cast<uint64_t>(INT_MAX);
+}
+
+}  // namespace
+
+CompUnit* driver::run() {
+    if (too_large(original_)) {
+        original_.clear();
+        io_error("cannot read", EFBIG);
+        return root;
+    }
     source = std::make_shared<sysy::SourceFile>(file, std::move(original_));
     original_.clear();
+    map_ = RewriteMap();
     cursor_ = RewriteMap::Cursor(&map_);
     last_token_end_ = 0;
     told_line_ends_ = false;
     quiet_before_ = 0;
-    TextBuffer buffer(text);
-    std::istream poss_stringstream(&buffer);
-    lexer.switch_streams(&poss_stringstream, nullptr);
+    // The scanner reads the rewritten text as it is made, a few lines at a
+    // time; a failure to make it (memory) is thrown on, not taken for its end.
+    RewritingBuffer buffer(source->text(), &map_);
+    std::istream rewritten(&buffer);
+    rewritten.exceptions(std::ios_base::badbit);
+    lexer.switch_streams(&rewritten, nullptr);
     yy::parser parser(*this);
     parser.parse();
     map_ = RewriteMap();
+    cursor_ = RewriteMap::Cursor();
     return root;
 }
 
-std::string driver::preprocess() {
+void driver::read_source() {
     // A regular file is read into a string of its size in one go; anything
     // else, and whatever a growing file adds, in chunks.
     std::error_code unknown;
@@ -107,9 +113,13 @@ std::string driver::preprocess() {
         chunk = size_t(1) << 16;
     } while (instream);
     text.resize(size);
-    map_ = RewriteMap();
-    if (size >= static_cast<size_t>(INT_MAX)) return text;  // refused by the caller
-    return rewrite_timing_statements(text, &map_);
+}
+
+std::string driver::preprocess() {
+    read_source();
+    std::string text = rewrite_timing_statements(original_);
+    original_.clear();
+    return text;
 }
 
 std::string driver::rewrite(std::string_view text) { return rewrite_timing_statements(text); }
@@ -117,13 +127,13 @@ std::string driver::rewrite(std::string_view text) { return rewrite_timing_state
 void driver::scan_end() { instream.close(); }
 
 void driver::error(const yy::location& l, const std::string& m) {
-    std::cout.flush();
-    std::cerr << l << ": " << m << std::endl;
+    out_stream->flush();
+    *err_stream << l << ": " << m << std::endl;
 }
 
 void driver::error(const std::string& m) {
-    std::cout.flush();
-    std::cerr << m << std::endl;
+    out_stream->flush();
+    *err_stream << m << std::endl;
 }
 
 void driver::io_error(const char* what, int error_number) {
@@ -137,16 +147,12 @@ void driver::io_error(const char* what, int error_number) {
 
 // ---- The scanner's and the parser's side ----
 
-yy::location driver::location_of(uint32_t begin, uint32_t end) const {
-    sysy::SourcePosition from = source->position(begin), to = source->position(end);
-    return yy::location(yy::position(nullptr, static_cast<int>(from.line), static_cast<int>(from.column)),
-                        yy::position(nullptr, static_cast<int>(to.line), static_cast<int>(to.column)));
-}
-
-SourceRange driver::range_of(const yy::location& where) const {
-    if (!source) return {};
-    return {source->offset(static_cast<uint32_t>(where.begin.line), static_cast<uint32_t>(where.begin.column)),
-            source->offset(static_cast<uint32_t>(where.end.line), static_cast<uint32_t>(where.end.column))};
+// Inside the parser a location stands for a range of the file as written:
+// its columns are the byte offsets plus one, on line 1. Nodes and messages
+// take their ranges from it without a search.
+yy::location driver::location_of(uint32_t begin, uint32_t end) {
+    return yy::location(yy::position(nullptr, 1, static_cast<int>(begin) + 1),
+                        yy::position(nullptr, 1, static_cast<int>(end) + 1));
 }
 
 yy::parser::symbol_type driver::next_token() {
@@ -156,8 +162,8 @@ yy::parser::symbol_type driver::next_token() {
         token.location = location_of(last_token_end_, last_token_end_);
         return token;
     }
-    uint32_t begin = cursor_.begin_of(lexer.match_begin());
-    uint32_t end = cursor_.end_of(lexer.match_end());
+    uint32_t begin, end;
+    cursor_.range_of(lexer.match_begin(), lexer.match_end(), begin, end);
     last_token_end_ = end;
     token.location = location_of(begin, end);
     return token;
@@ -167,7 +173,7 @@ void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t qu
     using sysy::DiagnosticKind;
     bool comment = kind == DiagnosticKind::unterminated_comment;
     if (echo) {
-        std::cout << (comment ? "Error:Unterminated comment!" : "Lex Error!") << std::endl;
+        *out_stream << (comment ? "Error:Unterminated comment!" : "Lex Error!") << std::endl;
     }
     if (!source) return;  // a scanner driven by hand, outside parse()
     sysy::Diagnostic d{kind};

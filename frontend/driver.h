@@ -4,6 +4,7 @@
 #define SYSY_DRIVER_H
 
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ public:
     // error and unreadable files on standard error. False: messages are only
     // collected in `diagnostics`.
     bool echo = true;
+    // Where the established format goes: scanner messages, and the rest.
+    std::ostream* out_stream = &std::cout;
+    std::ostream* err_stream = &std::cerr;
     // Every message of the last parse, in order.
     std::vector<sysy::Diagnostic> diagnostics;
     // The file of the last parse as written; the ranges of its nodes and
@@ -65,8 +69,8 @@ public:
 
     // ---- Used by the scanner and the parser ----
 
-    // The next token for the parser, its location in the file as written
-    // (line and column from 1).
+    // The next token for the parser, its location the range of the token in
+    // the file as written (see location_of).
     yy::parser::symbol_type next_token();
     // A scanner message about the match at rewritten offset `at`.
     // For an unterminated string, `quiet_until` is where its failed scan
@@ -77,8 +81,12 @@ public:
     // format.
     void syntax_error(const yy::location& where, const std::string& established, const std::string& unexpected,
                       std::vector<std::string> expected);
-    // The range of a parser location.
-    SourceRange range_of(const yy::location& where) const;
+    // The range of a parser location (see location_of).
+    static SourceRange range_of(const yy::location& where) {
+        return {static_cast<uint32_t>(where.begin.column - 1), static_cast<uint32_t>(where.end.column - 1)};
+    }
+    // The parser location of a range in the file as written.
+    static yy::location location_of(uint32_t begin, uint32_t end);
     // A new node of class T covering `where`.
     template <class T> T* make(const yy::location& where) const {
         T* node = new T();
@@ -101,9 +109,9 @@ private:
     // what follows it up to here, as it does in gcc.
     uint32_t quiet_before_ = 0;
 
-    CompUnit* run(std::string& text);
+    CompUnit* run();
+    void read_source();
     void io_error(const char* what, int error_number);
-    yy::location location_of(uint32_t begin, uint32_t end) const;
 };
 
 #endif

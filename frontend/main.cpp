@@ -4,8 +4,14 @@
 // views of the tree and other formats of the messages (see --help).
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -73,14 +79,16 @@ struct Settings {
 };
 
 // One file of the second way: what the first way prints for it, in the
-// chosen formats. Returns its exit status.
-int run_file(const std::string& path, const Settings& settings, bool color) {
+// chosen formats, on `out` and `err`. Returns its exit status.
+int run_file(const std::string& path, const Settings& settings, bool color, std::ostream& out, std::ostream& err) {
     const bool established = settings.diagnostics == "bison";
     const bool outline = settings.emit == "outline";
     const std::string name = path == "-" ? "<stdin>" : path;
     driver front_end;
     front_end.echo = established;
-    if (outline && !settings.check) std::cout << "start..." << std::endl;
+    front_end.out_stream = &out;
+    front_end.err_stream = &err;
+    if (outline && !settings.check) out << "start..." << std::endl;
     CompUnit* tree;
     if (path == "-") {
         std::string text(std::istreambuf_iterator<char>(std::cin), {});
@@ -91,31 +99,92 @@ int run_file(const std::string& path, const Settings& settings, bool color) {
     std::unique_ptr<CompUnit> owned(tree);
     bool errors = !tree;
     if (!established) {
-        std::cout.flush();
+        out.flush();
         for (const auto& d : front_end.diagnostics) {
             if (d.severity == sysy::Severity::error) errors = true;
-            if (settings.diagnostics == "human") write_human(std::cerr, d, front_end.source.get(), name, color);
-            else write_json_line(std::cerr, d, front_end.source.get(), name);
+            if (settings.diagnostics == "human") write_human(err, d, front_end.source.get(), name, color);
+            else write_json_line(err, d, front_end.source.get(), name);
         }
-        std::cerr.flush();
+        err.flush();
     }
     if (settings.check) return errors ? 1 : 0;
     if (outline) {
         if (!tree) return 1;
         tree->visit(0);
-        std::cout << "end..." << std::endl;
+        out << "end..." << std::endl;
         return errors ? 1 : 0;
     }
     ParsedFile file{tree, front_end.source.get(), &front_end.diagnostics, name};
     EmitOptions options;
     options.fold = settings.emit == "json" ? settings.fold : !settings.no_fold;
-    with_output_buffer(std::cout.rdbuf(), [&](OutputBuffer& out) {
-        if (settings.emit == "json") write_json(file, options, out);
-        else if (settings.emit == "dot") write_dot(file, options, out);
-        else write_html(file, options, out);
+    with_output_buffer(out.rdbuf(), [&](OutputBuffer& buffer) {
+        if (settings.emit == "json") write_json(file, options, buffer);
+        else if (settings.emit == "dot") write_dot(file, options, buffer);
+        else write_html(file, options, buffer);
     });
-    std::cout.flush();
+    out.flush();
     return errors ? 1 : 0;
+}
+
+// --check over many files, a test suite's way: the files are parsed on
+// several threads, each into a transcript of its own, and the transcripts
+// are written in the order of the files. A checked file writes to standard
+// output only before it writes to standard error, so each transcript is its
+// standard output followed by its standard error, in the order a single
+// process would give them.
+int check_in_parallel(const Settings& settings, bool color) {
+    struct Transcript {
+        std::ostringstream out, err;
+        int status = 0;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+    const size_t count = settings.files.size();
+    std::vector<Transcript> transcripts(count);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next++) < count;) {
+            Transcript& t = transcripts[i];
+            try {
+                t.status = run_file(settings.files[i], settings, color, t.out, t.err);
+            } catch (...) {
+                t.failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            t.done = true;
+            finished.notify_all();
+        }
+    };
+    size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < threads; ++i) workers.emplace_back(work);
+    std::thread helper(work);  // the main thread writes while the others parse
+    int status = 0;
+    std::exception_ptr failure;
+    for (size_t i = 0; i < count && !failure; ++i) {
+        Transcript& t = transcripts[i];
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return t.done; });
+        }
+        if (t.failure) {
+            failure = t.failure;
+            next = count;  // take no more
+            break;
+        }
+        std::cout << t.out.str() << std::flush;
+        std::cerr << t.err.str() << std::flush;
+        t.out.str({});
+        t.err.str({});
+        status = std::max(status, t.status);
+    }
+    next = count;
+    helper.join();
+    for (auto& worker : workers) worker.join();
+    if (failure) std::rethrow_exception(failure);
+    return status;
 }
 
 int run_with_options(int argc, char** argv) {
@@ -173,7 +242,14 @@ int run_with_options(int argc, char** argv) {
     int status = 0;
     try {
         StdoutBuffer::install();
-        for (const auto& file : settings.files) status = std::max(status, run_file(file, settings, color));
+        // Standard input is read by one file only, in its turn.
+        bool reads_stdin = std::find(settings.files.begin(), settings.files.end(), "-") != settings.files.end();
+        if (settings.check && settings.files.size() > 1 && !reads_stdin) {
+            status = check_in_parallel(settings, color);
+        } else {
+            for (const auto& file : settings.files)
+                status = std::max(status, run_file(file, settings, color, std::cout, std::cerr));
+        }
     } catch (const std::bad_alloc&) {
         return fail("out of memory");
     } catch (const std::exception& e) {

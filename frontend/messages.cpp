@@ -72,7 +72,8 @@ std::string syntax_error(std::string_view unexpected, std::string_view text,
         remove(rest, statement_start);
         said.push_back("a statement");
         if (covers(rest, declaration_start)) {
-            remove(rest, declaration_start);
+            // A variable may be declared "void" as far as the grammar goes.
+            remove(rest, {"CONST", "INT", "FLOAT", "VOID"});
             said.push_back("a declaration");
         }
     } else if (covers(rest, expression_start)) {

@@ -80,12 +80,20 @@ void take_over(std::vector<std::shared_ptr<T>>& into, std::vector<std::shared_pt
 }  // namespace
 }
 
-%token VOID INT FLOAT CONST IF ELSE WHILE BREAK CONTINUE RETURN
-%token <std::string> STRING IDENTIFIER
-%token <int> INTCONST
-%token <float> FLOATCONST
-%token LE LT GE GT EQU NE ASSIGN ADD SUB MUL DIV MOD SEMICOLON COMMA
-%token LB RB BLB BRB MLB MRB AND OR NOT END
+// The tokens in the order of their numbers (VOID is 258, END 295), each
+// with its spelling; messages call them by these names.
+%token VOID INT FLOAT CONST                  // void int float const
+%token IF ELSE WHILE BREAK CONTINUE RETURN   // if else while break continue return
+%token <std::string> STRING                  // "...", the quotes kept
+%token <std::string> IDENTIFIER              // a name
+%token <int> INTCONST                        // 12 017 0x1F
+%token <float> FLOATCONST                    // 1.5 1e3 0x1.8p1
+%token LE LT GE GT EQU NE                    // <= < >= > == !=
+%token ASSIGN ADD SUB MUL DIV MOD            // = + - * / %
+%token SEMICOLON COMMA                       // ; ,
+%token LB RB BLB BRB MLB MRB                 // ( ) { } [ ]
+%token AND OR NOT                            // && || !
+%token END                                   // the end of the text
 
 %nterm <CompUnit*> Begin CompUnit
 %nterm <DeclDef*> DeclDef
@@ -148,57 +156,122 @@ DeclDef: ConstDecl  { $$ = ddriver.make<DeclDef>(@$); attach($$->constDecl, $1);
        | VarDecl    { $$ = ddriver.make<DeclDef>(@$); attach($$->varDecl, $1); }
        | FuncDef    { $$ = ddriver.make<DeclDef>(@$); attach($$->funcDef, $1); };
 
-ConstDecl: CONST DefType ConstDefList SEMICOLON  { $$ = ddriver.make<ConstDecl>(@$); take_over($$->constDefList, $3->constDefList, $3); attach($$->defType, $2); };
+ConstDecl: CONST DefType ConstDefList SEMICOLON  {
+               $$ = ddriver.make<ConstDecl>(@$);
+               take_over($$->constDefList, $3->constDefList, $3);
+               attach($$->defType, $2);
+             };
 
 ConstDefList: ConstDefList COMMA ConstDef  { append($1->constDefList, $3); $$ = pass($1); }
-            | ConstDef                     { $$ = ddriver.make<ConstDefList>(@$); append($$->constDefList, $1); };
+            | ConstDef  {
+                $$ = ddriver.make<ConstDefList>(@$);
+                append($$->constDefList, $1);
+              };
 
-ConstDef: IDENTIFIER ConstExpList ASSIGN ConstInitVal  { $$ = ddriver.make<ConstDef>(@$); $$->identifier = $1; take_over($$->constExpList, $2->constExpList, $2); attach($$->constInitVal, $4); };
+ConstDef: IDENTIFIER ConstExpList ASSIGN ConstInitVal  {
+              $$ = ddriver.make<ConstDef>(@$);
+              $$->identifier = $1;
+              take_over($$->constExpList, $2->constExpList, $2);
+              attach($$->constInitVal, $4);
+            };
 
 ConstExpList: ConstExpList MLB ConstExp MRB  { append($1->constExpList, $3); $$ = pass($1); }
             | %empty                         { $$ = ddriver.make<ConstExpList>(@$); };
 
 ConstInitVal: ConstExp                    { $$ = ddriver.make<ConstInitVal>(@$); attach($$->constExp, $1); }
-            | BLB ConstInitValList BRB    { $$ = ddriver.make<ConstInitVal>(@$); take_over($$->constInitValList, $2->constInitValList, $2); }
+            | BLB ConstInitValList BRB  {
+                $$ = ddriver.make<ConstInitVal>(@$);
+                take_over($$->constInitValList, $2->constInitValList, $2);
+              }
             | BLB BRB                     { $$ = ddriver.make<ConstInitVal>(@$); };
 
 ConstInitValList: ConstInitValList COMMA ConstInitVal  { append($1->constInitValList, $3); $$ = pass($1); }
-                | ConstInitVal                         { $$ = ddriver.make<ConstInitValList>(@$); append($$->constInitValList, $1); };
+                | ConstInitVal  {
+                    $$ = ddriver.make<ConstInitValList>(@$);
+                    append($$->constInitValList, $1);
+                  };
 
-VarDecl: DefType VarDefList SEMICOLON  { $$ = ddriver.make<VarDecl>(@$); take_over($$->varDefList, $2->varDefList, $2); attach($$->defType, $1); };
+VarDecl: DefType VarDefList SEMICOLON  {
+             $$ = ddriver.make<VarDecl>(@$);
+             take_over($$->varDefList, $2->varDefList, $2);
+             attach($$->defType, $1);
+           };
 
 VarDefList: VarDefList COMMA VarDef  { append($1->varDefList, $3); $$ = pass($1); }
           | VarDef                   { $$ = ddriver.make<VarDefList>(@$); append($$->varDefList, $1); };
 
-VarDef: IDENTIFIER ConstExpList                 { $$ = ddriver.make<VarDef>(@$); $$->identifier = $1; take_over($$->constExpList, $2->constExpList, $2); }
-      | IDENTIFIER ConstExpList ASSIGN InitVal  { $$ = ddriver.make<VarDef>(@$); $$->identifier = $1; take_over($$->constExpList, $2->constExpList, $2); attach($$->initVal, $4); };
+VarDef: IDENTIFIER ConstExpList  {
+            $$ = ddriver.make<VarDef>(@$);
+            $$->identifier = $1;
+            take_over($$->constExpList, $2->constExpList, $2);
+          }
+      | IDENTIFIER ConstExpList ASSIGN InitVal  {
+          $$ = ddriver.make<VarDef>(@$);
+          $$->identifier = $1;
+          take_over($$->constExpList, $2->constExpList, $2);
+          attach($$->initVal, $4);
+        };
 
 InitVal: Exp                  { $$ = ddriver.make<InitVal>(@$); attach($$->exp, $1); }
        | BLB BRB              { $$ = ddriver.make<InitVal>(@$); }
-       | BLB InitValList BRB  { $$ = ddriver.make<InitVal>(@$); take_over($$->initValList, $2->initValList, $2); };
+       | BLB InitValList BRB  {
+           $$ = ddriver.make<InitVal>(@$);
+           take_over($$->initValList, $2->initValList, $2);
+         };
 
 InitValList: InitValList COMMA InitVal  { append($1->initValList, $3); $$ = pass($1); }
            | InitVal                    { $$ = ddriver.make<InitValList>(@$); append($$->initValList, $1); };
 
-FuncDef: DefType IDENTIFIER LB RB Block              { $$ = ddriver.make<FuncDef>(@$); attach($$->defType, $1); $$->identifier = $2; attach($$->block, $5); }
-       | DefType IDENTIFIER LB FuncFParams RB Block  { $$ = ddriver.make<FuncDef>(@$); attach($$->defType, $1); $$->identifier = $2; attach($$->funcFParams, $4); attach($$->block, $6); };
+FuncDef: DefType IDENTIFIER LB RB Block  {
+             $$ = ddriver.make<FuncDef>(@$);
+             attach($$->defType, $1);
+             $$->identifier = $2;
+             attach($$->block, $5);
+           }
+       | DefType IDENTIFIER LB FuncFParams RB Block  {
+           $$ = ddriver.make<FuncDef>(@$);
+           attach($$->defType, $1);
+           $$->identifier = $2;
+           attach($$->funcFParams, $4);
+           attach($$->block, $6);
+         };
 
 DefType: VOID   { $$ = ddriver.make<DefType>(@$); $$->type = TYPE_VOID; }
        | INT    { $$ = ddriver.make<DefType>(@$); $$->type = TYPE_INT; }
        | FLOAT  { $$ = ddriver.make<DefType>(@$); $$->type = TYPE_FLOAT; };
 
-FuncFParams: FuncFParams COMMA FuncFParam  { append($1->funcFParamList, $3); $$ = ddriver.grow(pass($1), @$); }
-           | FuncFParam                    { $$ = ddriver.make<FuncFParams>(@$); append($$->funcFParamList, $1); };
+FuncFParams: FuncFParams COMMA FuncFParam  {
+                 append($1->funcFParamList, $3);
+                 $$ = ddriver.grow(pass($1), @$);
+               }
+           | FuncFParam  {
+               $$ = ddriver.make<FuncFParams>(@$);
+               append($$->funcFParamList, $1);
+             };
 
-FuncFParam: DefType IDENTIFIER MLB MRB ParamArrayExpList  { $$ = ddriver.make<FuncFParam>(@$); attach($$->defType, $1); $$->identifier = $2; $$->isArray = true; take_over($$->expList, $5->expList, $5); }
-          | DefType IDENTIFIER                            { $$ = ddriver.make<FuncFParam>(@$); $$->isArray = false; attach($$->defType, $1); $$->identifier = $2; };
+FuncFParam: DefType IDENTIFIER MLB MRB ParamArrayExpList  {
+                $$ = ddriver.make<FuncFParam>(@$);
+                attach($$->defType, $1);
+                $$->identifier = $2;
+                $$->isArray = true;
+                take_over($$->expList, $5->expList, $5);
+              }
+          | DefType IDENTIFIER  {
+              $$ = ddriver.make<FuncFParam>(@$);
+              $$->isArray = false;
+              attach($$->defType, $1);
+              $$->identifier = $2;
+            };
 
 ParamArrayExpList: ParamArrayExpList MLB Exp MRB  { append($1->expList, $3); $$ = pass($1); }
                  | %empty                         { $$ = ddriver.make<ParamArrayExpList>(@$); };
 
 // ---- Statements ----
 
-Block: BLB BlockItemList BRB  { $$ = ddriver.make<Block>(@$); take_over($$->blockItemList, $2->blockItemList, $2); };
+Block: BLB BlockItemList BRB  {
+           $$ = ddriver.make<Block>(@$);
+           take_over($$->blockItemList, $2->blockItemList, $2);
+         };
 
 BlockItemList: BlockItemList BlockItem  { append($1->blockItemList, $2); $$ = pass($1); }
              | %empty                   { $$ = ddriver.make<BlockItemList>(@$); };
@@ -217,12 +290,29 @@ Stmt: AssignStmt      { $$ = ddriver.make<Stmt>(@$); attach($$->assignStmt, $1);
     | ContinueStmt    { $$ = ddriver.make<Stmt>(@$); attach($$->continueStmt, $1); }
     | ReturnStmt      { $$ = ddriver.make<Stmt>(@$); attach($$->returnStmt, $1); };
 
-AssignStmt: LVal ASSIGN Exp SEMICOLON  { $$ = ddriver.make<AssignStmt>(@$); attach($$->lVal, $1); attach($$->exp, $3); };
+AssignStmt: LVal ASSIGN Exp SEMICOLON  {
+                $$ = ddriver.make<AssignStmt>(@$);
+                attach($$->lVal, $1);
+                attach($$->exp, $3);
+              };
 
-SelectStmt: IF LB Cond RB Stmt            { $$ = ddriver.make<SelectStmt>(@$); attach($$->cond, $3); attach($$->ifStmt, $5); }
-          | IF LB Cond RB Stmt ELSE Stmt  { $$ = ddriver.make<SelectStmt>(@$); attach($$->cond, $3); attach($$->ifStmt, $5); attach($$->elseStmt, $7); };
+SelectStmt: IF LB Cond RB Stmt  {
+                $$ = ddriver.make<SelectStmt>(@$);
+                attach($$->cond, $3);
+                attach($$->ifStmt, $5);
+              }
+          | IF LB Cond RB Stmt ELSE Stmt  {
+              $$ = ddriver.make<SelectStmt>(@$);
+              attach($$->cond, $3);
+              attach($$->ifStmt, $5);
+              attach($$->elseStmt, $7);
+            };
 
-IterationStmt: WHILE LB Cond RB Stmt  { $$ = ddriver.make<IterationStmt>(@$); attach($$->cond, $3); attach($$->stmt, $5); };
+IterationStmt: WHILE LB Cond RB Stmt  {
+                   $$ = ddriver.make<IterationStmt>(@$);
+                   attach($$->cond, $3);
+                   attach($$->stmt, $5);
+                 };
 
 BreakStmt: BREAK SEMICOLON  { $$ = ddriver.make<BreakStmt>(@$); };
 
@@ -237,7 +327,11 @@ Exp: AddExp  { $$ = ddriver.make<Exp>(@$); attach($$->addExp, $1); };
 
 Cond: LOrExp  { $$ = ddriver.make<Cond>(@$); attach($$->lOrExp, $1); };
 
-LVal: IDENTIFIER ParamArrayExpList  { $$ = ddriver.make<LVal>(@$); $$->identifier = $1; take_over($$->expList, $2->expList, $2); };
+LVal: IDENTIFIER ParamArrayExpList  {
+          $$ = ddriver.make<LVal>(@$);
+          $$->identifier = $1;
+          take_over($$->expList, $2->expList, $2);
+        };
 
 PrimaryExp: LB Exp RB  { $$ = ddriver.make<PrimaryExp>(@$); attach($$->exp, $2); }
           | LVal       { $$ = ddriver.make<PrimaryExp>(@$); attach($$->lVal, $1); }
@@ -247,9 +341,17 @@ Number: INTCONST    { $$ = ddriver.make<Number>(@$); $$->type = TYPE_INT; $$->in
       | FLOATCONST  { $$ = ddriver.make<Number>(@$); $$->type = TYPE_FLOAT; $$->floatNum = $1; };
 
 UnaryExp: PrimaryExp                    { $$ = ddriver.make<UnaryExp>(@$); attach($$->primaryExp, $1); }
-        | IDENTIFIER LB FuncRParams RB  { $$ = ddriver.make<UnaryExp>(@$); $$->identifier = $1; attach($$->funcRParams, $3); }
+        | IDENTIFIER LB FuncRParams RB  {
+            $$ = ddriver.make<UnaryExp>(@$);
+            $$->identifier = $1;
+            attach($$->funcRParams, $3);
+          }
         | IDENTIFIER LB RB              { $$ = ddriver.make<UnaryExp>(@$); $$->identifier = $1; }
-        | UnaryOp UnaryExp              { $$ = ddriver.make<UnaryExp>(@$); attach($$->unaryOp, $1); attach($$->unaryExp, $2); }
+        | UnaryOp UnaryExp  {
+            $$ = ddriver.make<UnaryExp>(@$);
+            attach($$->unaryOp, $1);
+            attach($$->unaryExp, $2);
+          }
         | STRING                        { $$ = ddriver.make<UnaryExp>(@$); $$->stringConst = $1; };
 
 UnaryOp: ADD  { $$ = ddriver.make<UnaryOp>(@$); $$->op = OP_POS; }
@@ -260,29 +362,92 @@ FuncRParams: FuncRParams COMMA Exp  { append($1->expList, $3); $$ = ddriver.grow
            | Exp                    { $$ = ddriver.make<FuncRParams>(@$); append($$->expList, $1); };
 
 MulExp: UnaryExp             { $$ = ddriver.make<MulExp>(@$); attach($$->unaryExp, $1); }
-      | MulExp MUL UnaryExp  { $$ = ddriver.make<MulExp>(@$); attach($$->mulExp, $1); attach($$->unaryExp, $3); $$->op = OP_MUL; }
-      | MulExp DIV UnaryExp  { $$ = ddriver.make<MulExp>(@$); attach($$->mulExp, $1); attach($$->unaryExp, $3); $$->op = OP_DIV; }
-      | MulExp MOD UnaryExp  { $$ = ddriver.make<MulExp>(@$); attach($$->mulExp, $1); attach($$->unaryExp, $3); $$->op = OP_MOD; };
+      | MulExp MUL UnaryExp  {
+          $$ = ddriver.make<MulExp>(@$);
+          attach($$->mulExp, $1);
+          attach($$->unaryExp, $3);
+          $$->op = OP_MUL;
+        }
+      | MulExp DIV UnaryExp  {
+          $$ = ddriver.make<MulExp>(@$);
+          attach($$->mulExp, $1);
+          attach($$->unaryExp, $3);
+          $$->op = OP_DIV;
+        }
+      | MulExp MOD UnaryExp  {
+          $$ = ddriver.make<MulExp>(@$);
+          attach($$->mulExp, $1);
+          attach($$->unaryExp, $3);
+          $$->op = OP_MOD;
+        };
 
 AddExp: MulExp             { $$ = ddriver.make<AddExp>(@$); attach($$->mulExp, $1); }
-      | AddExp ADD MulExp  { $$ = ddriver.make<AddExp>(@$); attach($$->addExp, $1); attach($$->mulExp, $3); $$->op = OP_ADD; }
-      | AddExp SUB MulExp  { $$ = ddriver.make<AddExp>(@$); attach($$->addExp, $1); attach($$->mulExp, $3); $$->op = OP_SUB; };
+      | AddExp ADD MulExp  {
+          $$ = ddriver.make<AddExp>(@$);
+          attach($$->addExp, $1);
+          attach($$->mulExp, $3);
+          $$->op = OP_ADD;
+        }
+      | AddExp SUB MulExp  {
+          $$ = ddriver.make<AddExp>(@$);
+          attach($$->addExp, $1);
+          attach($$->mulExp, $3);
+          $$->op = OP_SUB;
+        };
 
 RelExp: AddExp            { $$ = ddriver.make<RelExp>(@$); attach($$->addExp, $1); }
-      | RelExp LT AddExp  { $$ = ddriver.make<RelExp>(@$); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_LT; }
-      | RelExp GT AddExp  { $$ = ddriver.make<RelExp>(@$); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_GT; }
-      | RelExp LE AddExp  { $$ = ddriver.make<RelExp>(@$); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_LE; }
-      | RelExp GE AddExp  { $$ = ddriver.make<RelExp>(@$); attach($$->relExp, $1); attach($$->addExp, $3); $$->op = OP_GE; };
+      | RelExp LT AddExp  {
+          $$ = ddriver.make<RelExp>(@$);
+          attach($$->relExp, $1);
+          attach($$->addExp, $3);
+          $$->op = OP_LT;
+        }
+      | RelExp GT AddExp  {
+          $$ = ddriver.make<RelExp>(@$);
+          attach($$->relExp, $1);
+          attach($$->addExp, $3);
+          $$->op = OP_GT;
+        }
+      | RelExp LE AddExp  {
+          $$ = ddriver.make<RelExp>(@$);
+          attach($$->relExp, $1);
+          attach($$->addExp, $3);
+          $$->op = OP_LE;
+        }
+      | RelExp GE AddExp  {
+          $$ = ddriver.make<RelExp>(@$);
+          attach($$->relExp, $1);
+          attach($$->addExp, $3);
+          $$->op = OP_GE;
+        };
 
 EqExp: RelExp            { $$ = ddriver.make<EqExp>(@$); attach($$->relExp, $1); }
-     | EqExp EQU RelExp  { $$ = ddriver.make<EqExp>(@$); attach($$->eqExp, $1); attach($$->relExp, $3); $$->op = OP_EQU; }
-     | EqExp NE RelExp   { $$ = ddriver.make<EqExp>(@$); attach($$->eqExp, $1); attach($$->relExp, $3); $$->op = OP_NE; };
+     | EqExp EQU RelExp  {
+         $$ = ddriver.make<EqExp>(@$);
+         attach($$->eqExp, $1);
+         attach($$->relExp, $3);
+         $$->op = OP_EQU;
+       }
+     | EqExp NE RelExp  {
+         $$ = ddriver.make<EqExp>(@$);
+         attach($$->eqExp, $1);
+         attach($$->relExp, $3);
+         $$->op = OP_NE;
+       };
 
 LAndExp: EqExp              { $$ = ddriver.make<LAndExp>(@$); attach($$->eqExp, $1); }
-       | LAndExp AND EqExp  { $$ = ddriver.make<LAndExp>(@$); attach($$->lAndExp, $1); attach($$->eqExp, $3); };
+       | LAndExp AND EqExp  {
+           $$ = ddriver.make<LAndExp>(@$);
+           attach($$->lAndExp, $1);
+           attach($$->eqExp, $3);
+         };
 
 LOrExp: LAndExp             { $$ = ddriver.make<LOrExp>(@$); attach($$->lAndExp, $1); }
-      | LOrExp OR LAndExp   { $$ = ddriver.make<LOrExp>(@$); attach($$->lOrExp, $1); attach($$->lAndExp, $3); };
+      | LOrExp OR LAndExp  {
+          $$ = ddriver.make<LOrExp>(@$);
+          attach($$->lOrExp, $1);
+          attach($$->lAndExp, $3);
+        };
 
 ConstExp: AddExp  { $$ = ddriver.make<ConstExp>(@$); attach($$->addExp, $1); };
 

@@ -1,17 +1,20 @@
-// count_nodes FILE: parses FILE with the installed front end, walks the whole
-// tree with a visitor of its own and checks how many nodes of each class it
-// met against the counts of the bundled program.sy.
-#include <sysy-frontend/driver.h>
+// count_nodes FILE: a later stage in miniature, written on the stage header
+// alone. It parses FILE with sysy::parse_file, counts the nodes of each class
+// with a RecursiveVisitor (whose one walk per class is generated from the
+// class list) and checks the counts against those of the bundled program.sy;
+// then it parses a text with a syntax error and checks that the error comes
+// back as a value. Neither parse may write to the process's streams.
+#include <sysy-frontend/frontend.h>
 #include <sysy-frontend/recursive_visitor.h>
 
 #include <iostream>
 #include <map>
-#include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
 
-// Counts every node by its class and descends into all of its children.
+// Counts every node by its class; walk() visits its children.
 class NodeCounter : public RecursiveVisitor {
 public:
     // Every class has an entry, so a class that never turns up reads 0.
@@ -53,6 +56,99 @@ const std::map<std::string, int> expected = {
     {"BlockItemList", 0},
 };
 
+// Catches whatever is written to std::cout, std::cerr and std::clog while
+// it lives.
+class StreamCatcher {
+public:
+    StreamCatcher()
+        : out_(std::cout.rdbuf(caught_.rdbuf())),
+          err_(std::cerr.rdbuf(caught_.rdbuf())),
+          log_(std::clog.rdbuf(caught_.rdbuf())) {}
+    ~StreamCatcher() { release(); }
+    // Gives the streams back and returns what was written to them.
+    std::string release() {
+        if (out_) {
+            std::cout.rdbuf(out_);
+            std::cerr.rdbuf(err_);
+            std::clog.rdbuf(log_);
+            out_ = nullptr;
+        }
+        return caught_.str();
+    }
+
+private:
+    std::ostringstream caught_;
+    std::streambuf* out_;
+    std::streambuf* err_;
+    std::streambuf* log_;
+};
+
+bool counts_match(const char* path) {
+    StreamCatcher catcher;
+    sysy::ParseResult result = sysy::parse_file(path);
+    NodeCounter counter;
+    if (result.tree) result.tree->accept(counter);
+    std::string written = catcher.release();
+
+    bool good = true;
+    if (!written.empty()) {
+        std::cerr << "parse_file wrote to the process's streams: " << written << "\n";
+        good = false;
+    }
+    if (!result.ok() || !result.diagnostics.empty()) {
+        std::cerr << path << ": no tree, or " << result.diagnostics.size() << " diagnostics\n";
+        return false;
+    }
+    for (const auto& [name, count] : counter.counts) {
+        auto want = expected.find(name);
+        if (want == expected.end()) {
+            std::cerr << name << ": counted " << count << ", not in the table\n";
+            good = false;
+        } else if (want->second != count) {
+            std::cerr << name << ": counted " << count << ", expected " << want->second << "\n";
+            good = false;
+        }
+    }
+    if (good) std::cout << "all " << counter.counts.size() << " node classes counted as expected" << std::endl;
+    return good;
+}
+
+// "return 0" lacks its ';': the parse stops at the '}' at offset 22.
+bool syntax_error_is_a_value() {
+    const std::string text = "int main() { return 0 }\n";
+    StreamCatcher catcher;
+    sysy::ParseResult result = sysy::parse_text(text, "missing-semicolon.sy");
+    std::string written = catcher.release();
+
+    bool good = true;
+    auto fail = [&good](const std::string& what) {
+        std::cerr << "parse_text: " << what << "\n";
+        good = false;
+    };
+    if (!written.empty()) fail("wrote to the process's streams: " + written);
+    if (result.tree) fail("gave a tree");
+    if (result.ok()) fail("says ok");
+    if (!result.source || result.source->text() != text || result.source->name() != "missing-semicolon.sy")
+        fail("did not keep the source");
+    if (result.diagnostics.empty()) {
+        fail("gave no diagnostic");
+        return false;
+    }
+    const sysy::Diagnostic& d = result.diagnostics.front();
+    if (d.kind != sysy::DiagnosticKind::syntax_error) fail("the first diagnostic is not a syntax error");
+    if (d.severity != sysy::Severity::error) fail("the syntax error is not an error");
+    if (d.range.begin != 22 || d.range.end != 23)
+        fail("the error covers " + std::to_string(d.range.begin) + ".." + std::to_string(d.range.end) +
+             ", not the '}' at 22..23");
+    if (d.unexpected != "BRB") fail("unexpected is '" + d.unexpected + "', not BRB");
+    if (result.source && result.source->text_of(d.range) != "}") fail("the range does not cover the '}'");
+    int errors = 0;
+    for (const auto& each : result.diagnostics) errors += each.severity == sysy::Severity::error;
+    if (errors != 1) fail(std::to_string(errors) + " errors, not 1");
+    if (good) std::cout << "the syntax error came back as a value" << std::endl;
+    return good;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,25 +156,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: count_nodes FILE" << std::endl;
         return 2;
     }
-    driver front_end;
-    // The stage owns the tree it gets; this one is shallow enough to free
-    // on the ordinary stack.
-    std::unique_ptr<CompUnit> tree(front_end.parse(argv[1]));
-    if (!tree) return 1;
-
-    NodeCounter counter;
-    tree->accept(counter);
-
-    if (counter.counts == expected) {
-        std::cout << "all " << counter.counts.size() << " node classes counted as expected" << std::endl;
-        return 0;
-    }
-    for (const auto& [name, count] : counter.counts) {
-        auto want = expected.find(name);
-        if (want == expected.end()) std::cerr << name << ": counted " << count << ", not in the table\n";
-        else if (want->second != count)
-            std::cerr << name << ": counted " << count << ", expected " << want->second << "\n";
-    }
-    std::cerr << "the counts differ from the table" << std::endl;
-    return 1;
+    bool counted = counts_match(argv[1]);
+    bool error_as_value = syntax_error_is_a_value();
+    return counted && error_as_value ? 0 : 1;
 }

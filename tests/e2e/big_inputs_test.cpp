@@ -15,11 +15,15 @@ using testing_support::temp_file;
 
 namespace {
 
-const std::string huge(64 << 20, 'a');
-
+// The token's 64 MB are made by the test that needs them: every test of this
+// program runs in a process of its own, which would otherwise make all six.
 struct HugeToken {
     const char* name;
-    std::string source;
+    const char* before;  // the source around the token's 64 MB of `fill`
+    const char* after;
+    char fill;
+
+    std::string source() const { return before + std::string(size_t(64) << 20, fill) + after; }
 };
 
 class Huge : public ::testing::TestWithParam<HugeToken> {};
@@ -34,7 +38,7 @@ TEST_P(Huge, TokenIsScannedAndTheOutlinePrinted) {
         if (tail.size() > 64) tail.erase(0, tail.size() - 64);
         return true;
     };
-    auto outcome = run_frontend({temp_file(GetParam().source)}, options);
+    auto outcome = run_frontend({temp_file(GetParam().source())}, options);
     EXPECT_FALSE(outcome.hung);
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err, "");
@@ -44,12 +48,12 @@ TEST_P(Huge, TokenIsScannedAndTheOutlinePrinted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, Huge,
-    ::testing::Values(HugeToken{"BlockComment", "int x; /*" + huge + "*/\n"},
-                      HugeToken{"UnterminatedComment", "int x; /*" + huge},
-                      HugeToken{"LineComment", "int x; //" + huge + "\n"},
-                      HugeToken{"Identifier", "int " + huge + ";\n"},
-                      HugeToken{"StringLiteral", "int main() { f(\"" + huge + "\"); }\n"},
-                      HugeToken{"Number", "int x = 1" + std::string(huge.size(), '0') + ";\n"}),
+    ::testing::Values(HugeToken{"BlockComment", "int x; /*", "*/\n", 'a'},
+                      HugeToken{"UnterminatedComment", "int x; /*", "", 'a'},
+                      HugeToken{"LineComment", "int x; //", "\n", 'a'},
+                      HugeToken{"Identifier", "int ", ";\n", 'a'},
+                      HugeToken{"StringLiteral", "int main() { f(\"", "\"); }\n", 'a'},
+                      HugeToken{"Number", "int x = 1", ";\n", '0'}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

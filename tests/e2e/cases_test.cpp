@@ -1,27 +1,19 @@
 // Runs the built program on every tests/cases/NAME.sy and compares standard
 // output with NAME.out, standard error with NAME.err (empty when absent) and
-// the exit status with NAME.status (0 when absent).
+// the exit status with NAME.status; without one, the status is 1 when there
+// is an error file and 0 otherwise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "test_support.h"
 
 namespace fs = std::filesystem;
+using testing_support::read_file;
 using testing_support::run_frontend;
 
 namespace {
-
-std::string read_or(const fs::path& path, const std::string& fallback) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fallback;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> case_names() {
     std::vector<std::string> names;
@@ -31,14 +23,19 @@ std::vector<std::string> case_names() {
     return names;
 }
 
+int expected_status(const std::string& base) {
+    if (fs::exists(base + ".status")) return std::stoi(read_file(base + ".status"));
+    return fs::exists(base + ".err") ? 1 : 0;
+}
+
 class Case : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Case, MatchesExpectedOutput) {
-    fs::path base = fs::path(SYSY_CASES_DIR) / GetParam();
-    auto outcome = run_frontend({base.string() + ".sy"});
-    EXPECT_EQ(outcome.out, read_or(base.string() + ".out", ""));
-    EXPECT_EQ(outcome.err, read_or(base.string() + ".err", ""));
-    EXPECT_EQ(outcome.status, std::stoi(read_or(base.string() + ".status", "0")));
+    std::string base = (fs::path(SYSY_CASES_DIR) / GetParam()).string();
+    auto outcome = run_frontend({base + ".sy"});
+    EXPECT_EQ(outcome.out, read_file(base + ".out"));
+    EXPECT_EQ(outcome.err, read_file(base + ".err"));
+    EXPECT_EQ(outcome.status, expected_status(base));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Case, ::testing::ValuesIn(case_names()),

@@ -48,7 +48,9 @@ TEST(CommandLine, EmptyFileIsASyntaxErrorAtEnd) {
 }
 
 TEST(CommandLine, StartIsWrittenBeforeTheErrorLine) {
-    auto outcome = run_frontend({temp_file("int main() { return 0 }")}, {0, 0, true, false, {}});
+    testing_support::RunOptions merge;
+    merge.merge = true;
+    auto outcome = run_frontend({temp_file("int main() { return 0 }")}, merge);
     EXPECT_EQ(outcome.merged, "start...\n1.1-23: syntax error, unexpected BRB, expecting SEMICOLON\n");
 }
 

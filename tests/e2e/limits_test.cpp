@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "sanitized.h"
 #include "test_support.h"
 
 using testing_support::repeat;
@@ -13,7 +14,7 @@ using testing_support::temp_file;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef SYSY_SANITIZED
 constexpr bool address_sanitizer = true;
 #else
 constexpr bool address_sanitizer = false;

@@ -9,6 +9,7 @@
 #include "test_support.h"
 
 using testing_support::Outcome;
+using testing_support::printed_outline;
 using testing_support::run_frontend;
 using testing_support::temp_file;
 
@@ -24,12 +25,6 @@ Captures run_both_ways(const std::string& source) {
     testing_support::RunOptions merge;
     merge.merge = true;
     return {run_frontend({path}), run_frontend({path}, merge)};
-}
-
-// What the front end writes after "start..." for a program without messages.
-std::string outline_of(const std::string& source) {
-    std::string out = run_frontend({temp_file(source)}).out;
-    return out.substr(std::string("start...\n").size());
 }
 
 // Many small functions: an outline several times the size of the buffer.
@@ -68,7 +63,7 @@ TEST(OutputOrder, ScannerMessagesBeforeTheOutlineOfAnAcceptedParse) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto run = run_both_ways(c.source);
-        const std::string out = "start...\n" + c.messages + outline_of(c.program);
+        const std::string out = "start...\n" + c.messages + printed_outline(c.program);
         EXPECT_EQ(run.apart.out, out);
         EXPECT_EQ(run.apart.err, "");
         EXPECT_EQ(run.apart.status, 0);

@@ -1,12 +1,14 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -30,13 +32,6 @@ std::vector<std::string>& temp_files() {
         }
     } files;
     return files.paths;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string temp_path(const std::string& suffix) {
@@ -64,45 +59,41 @@ bool pump(int fd, const std::function<bool(std::string_view)>& read_out) {
     }
 }
 
-// Waits for the child to end. With `guard`, a child that is still running a
-// minute later, or was found hanging already, is killed: `hung`, status -1.
-int wait_for(pid_t child, bool guard, bool& hung) {
+double seconds(const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6; }
+
+// Waits for the child to end and notes its processor time. With `guard`, a
+// child that is still running a minute later, or was found hanging already,
+// is killed: `hung`, status -1.
+void wait_for(pid_t child, bool guard, Outcome& outcome) {
     int status = 0;
+    rusage usage{};
     if (!guard) {
-        waitpid(child, &status, 0);
+        wait4(child, &status, 0, &usage);
     } else {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(hang_ms);
-        while (!hung && waitpid(child, &status, WNOHANG) == 0) {
-            hung = std::chrono::steady_clock::now() > deadline;
+        while (!outcome.hung && wait4(child, &status, WNOHANG, &usage) == 0) {
+            outcome.hung = std::chrono::steady_clock::now() > deadline;
             usleep(10 * 1000);
         }
-        if (hung) {
+        if (outcome.hung) {
             kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
+            wait4(child, &status, 0, &usage);
+            outcome.status = -1;
+            return;
         }
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Captures what std::cout and std::cerr receive while it lives.
-class Capture {
-public:
-    Capture() : old_out_(std::cout.rdbuf(out_.rdbuf())), old_err_(std::cerr.rdbuf(err_.rdbuf())) {}
-    ~Capture() {
-        std::cout.rdbuf(old_out_);
-        std::cerr.rdbuf(old_err_);
-    }
-    std::string out() const { return out_.str(); }
-    std::string err() const { return err_.str(); }
-
-private:
-    std::ostringstream out_, err_;
-    std::streambuf* old_out_;
-    std::streambuf* old_err_;
-};
-
 }  // namespace
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 std::string temp_file(const std::string& content, const std::string& suffix) {
     std::string path = temp_path(suffix);
@@ -127,11 +118,16 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
     pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        int out = piped ? pipe_ends[1]
-                        : open(options.discard_out ? "/dev/null" : out_path.c_str(), O_WRONLY | O_TRUNC | O_APPEND);
+        const char* out_name = !options.out_file.empty() ? options.out_file.c_str()
+                               : options.discard_out     ? "/dev/null"
+                                                         : out_path.c_str();
+        int out = piped ? pipe_ends[1] : open(out_name, O_WRONLY | O_TRUNC | O_APPEND);
         int err = options.merge ? out : open(err_path.c_str(), O_WRONLY | O_TRUNC);
+        int in = open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(), O_RDONLY);
+        dup2(in, STDIN_FILENO);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        if (options.close_out) close(STDOUT_FILENO);
         if (options.stack_kib > 0) {
             rlimit limit{rlim_t(options.stack_kib) * 1024, rlim_t(options.stack_kib) * 1024};
             setrlimit(RLIMIT_STACK, &limit);
@@ -155,7 +151,7 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
         outcome.hung = !pump(pipe_ends[0], options.read_out);
         close(pipe_ends[0]);
     }
-    outcome.status = wait_for(child, piped, outcome.hung);
+    wait_for(child, piped, outcome);
     if (options.merge) {
         outcome.merged = read_file(out_path);
     } else {
@@ -165,11 +161,19 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
     return outcome;
 }
 
+std::string printed_outline(const std::string& source) {
+    const std::string start = "start...\n";
+    Outcome outcome = run_frontend({temp_file(source)});
+    EXPECT_EQ(outcome.status, 0) << source;
+    EXPECT_EQ(outcome.out.compare(0, start.size(), start), 0) << source;
+    return outcome.out.substr(std::min(start.size(), outcome.out.size()));
+}
+
 Parsed parse_source(const std::string& source) {
     Parsed parsed;
     parsed.owner = std::make_unique<driver>();
     std::string path = temp_file(source);
-    Capture capture;
+    StreamCapture capture;
     parsed.root = parsed.owner->parse(path);
     parsed.tree.reset(parsed.root);
     std::cout.flush();
@@ -178,8 +182,37 @@ Parsed parse_source(const std::string& source) {
     return parsed;
 }
 
+Parsed parse_body(const std::string& body) {
+    Parsed parsed = parse_source("void f() { " + body + " }");
+    EXPECT_NE(parsed.root, nullptr) << body << ": " << parsed.err;
+    return parsed;
+}
+
+Stmt& first_statement(const Parsed& parsed) {
+    return *parsed.root->declDefList.at(0)->funcDef->block->blockItemList.at(0)->stmt;
+}
+
+struct StreamCapture::Streams {
+    std::ostringstream out, err;
+    std::streambuf* old_out;
+    std::streambuf* old_err;
+};
+
+StreamCapture::StreamCapture() : streams_(new Streams) {
+    streams_->old_out = std::cout.rdbuf(streams_->out.rdbuf());
+    streams_->old_err = std::cerr.rdbuf(streams_->err.rdbuf());
+}
+
+StreamCapture::~StreamCapture() {
+    std::cout.rdbuf(streams_->old_out);
+    std::cerr.rdbuf(streams_->old_err);
+}
+
+std::string StreamCapture::out() const { return streams_->out.str(); }
+std::string StreamCapture::err() const { return streams_->err.str(); }
+
 std::string outline(TreeNode& node, int depth) {
-    Capture capture;
+    StreamCapture capture;
     node.visit(depth);
     std::cout.flush();
     return capture.out();
@@ -207,6 +240,29 @@ std::map<std::string, int> count_nodes(TreeNode& root) {
     Counter counter;
     root.accept(counter);
     return counter.counts;
+}
+
+namespace {
+
+class Collector : public RecursiveVisitor {
+public:
+    std::vector<FoundNode> nodes;
+
+#define SYSY_COLLECT(Name)                    \
+    void visit##Name(::Name& node) override { \
+        nodes.push_back({#Name, &node});      \
+        walk(node);                           \
+    }
+    SYSY_NODE_CLASSES(SYSY_COLLECT)
+#undef SYSY_COLLECT
+};
+
+}  // namespace
+
+std::vector<FoundNode> nodes_of(TreeNode& root) {
+    Collector collector;
+    root.accept(collector);
+    return std::move(collector.nodes);
 }
 
 }  // namespace testing_support

@@ -1,5 +1,5 @@
-// Helpers shared by the tests: temporary files, running the built program,
-// parsing in-process and capturing outlines.
+// Helpers shared by the tests: files, running the built program, parsing
+// in-process, capturing streams and outlines, finding nodes.
 #ifndef SYSY_TEST_SUPPORT_H
 #define SYSY_TEST_SUPPORT_H
 
@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "driver.h"
+#include "syntax_tree.h"
 
 namespace testing_support {
 
 // Writes `content` to a new file under the system's temporary directory and
 // returns its path. The file is removed when the test program ends.
 std::string temp_file(const std::string& content, const std::string& suffix = ".sy");
+
+// The whole content of the file at `path`, empty when it cannot be read.
+std::string read_file(const std::string& path);
 
 // `piece` written `n` times.
 std::string repeat(const std::string& piece, int n);
@@ -27,6 +31,7 @@ struct Outcome {
     std::string merged;  // both, as one capture sees them interleaved
     int status = -1;     // exit status, or 128 + signal number
     bool hung = false;   // killed after a minute without progress
+    double cpu_seconds = 0;  // the child's user and system time
 };
 
 struct RunOptions {
@@ -38,11 +43,21 @@ struct RunOptions {
     // function as it arrives instead of being kept in `out`; returning false
     // closes the reading end, as `| head` does.
     std::function<bool(std::string_view)> read_out;
+    std::string stdin_path = {};  // a file for standard input (default: /dev/null)
+    // When set, standard output goes to this file instead ("/dev/full").
+    std::string out_file = {};
+    // Standard output is closed when the program starts.
+    bool close_out = false;
 };
 
 // Runs the built sysy-frontend with `args` and collects what it wrote. A child
 // that neither writes nor ends for a minute is killed and marked `hung`.
 Outcome run_frontend(const std::vector<std::string>& args, RunOptions options = {});
+
+// What the built program writes after "start..." for `source`: for a program
+// without scanner messages, its outline and "end...". Anything but status 0
+// is a test failure.
+std::string printed_outline(const std::string& source);
 
 // Path of the built sysy-frontend.
 std::string frontend_path();
@@ -57,11 +72,41 @@ struct Parsed {
 };
 Parsed parse_source(const std::string& source);
 
+// `body` as the body of `void f() { ... }`, parsed; a failed parse is a test
+// failure.
+Parsed parse_body(const std::string& body);
+// The first statement of the body of the program's first function.
+Stmt& first_statement(const Parsed& parsed);
+
+// Captures what std::cout and std::cerr receive while it lives.
+class StreamCapture {
+public:
+    StreamCapture();
+    ~StreamCapture();
+    StreamCapture(const StreamCapture&) = delete;
+    StreamCapture& operator=(const StreamCapture&) = delete;
+    std::string out() const;
+    std::string err() const;
+
+private:
+    struct Streams;
+    std::unique_ptr<Streams> streams_;
+};
+
 // The outline that node.visit(depth) writes.
 std::string outline(TreeNode& node, int depth = 0);
 
 // Counts the nodes of each class in a tree by walking every child.
 std::map<std::string, int> count_nodes(TreeNode& root);
+
+// A node and the name of its class.
+struct FoundNode {
+    std::string kind;
+    TreeNode* node;
+};
+// Every node of a tree, `root` first, in the order RecursiveVisitor walks
+// them (each node before its children).
+std::vector<FoundNode> nodes_of(TreeNode& root);
 
 }  // namespace testing_support
 

@@ -4,22 +4,13 @@
 
 #include "test_support.h"
 
+using testing_support::first_statement;
 using testing_support::outline;
+using testing_support::parse_body;
 using testing_support::parse_source;
 using testing_support::Parsed;
 
 namespace {
-
-// The first statement of the body of the program's only function.
-Stmt& first_statement(const Parsed& parsed) {
-    return *parsed.root->declDefList.at(0)->funcDef->block->blockItemList.at(0)->stmt;
-}
-
-Parsed parse_body(const std::string& body) {
-    Parsed parsed = parse_source("void f() { " + body + " }");
-    EXPECT_NE(parsed.root, nullptr) << parsed.err;
-    return parsed;
-}
 
 TEST(Outline, WholeProgram) {
     Parsed parsed = parse_source("int main() { return 0; }");

@@ -2,22 +2,15 @@
 // wording of its syntax errors.
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
-
 #include "test_support.h"
 
 using testing_support::count_nodes;
+using testing_support::first_statement;
+using testing_support::parse_body;
 using testing_support::parse_source;
 using testing_support::Parsed;
 
 namespace {
-
-Parsed parse_body(const std::string& body) { return parse_source("void f() { " + body + " }"); }
-
-Stmt& first_statement(const Parsed& parsed) {
-    return *parsed.root->declDefList.at(0)->funcDef->block->blockItemList.at(0)->stmt;
-}
 
 // The message of the one syntax error line, without its location.
 std::string error_message(const std::string& source) {
@@ -242,11 +235,13 @@ namespace {
 TEST(Driver, AFailedSecondParseReturnsNoTree) {
     driver d;
     std::string good = testing_support::temp_file("int a;"), bad = testing_support::temp_file("int");
-    std::ostringstream errors;
-    std::streambuf* old = std::cerr.rdbuf(errors.rdbuf());
-    CompUnit* one = d.parse(good);
-    CompUnit* two = d.parse(bad);
-    std::cerr.rdbuf(old);
+    CompUnit* one;
+    CompUnit* two;
+    {
+        testing_support::StreamCapture capture;
+        one = d.parse(good);
+        two = d.parse(bad);
+    }
     EXPECT_NE(one, nullptr);
     EXPECT_EQ(two, nullptr);
     EXPECT_EQ(d.root, nullptr);

@@ -1,10 +1,10 @@
 // Tokens, values, locations and messages of the scanner.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <sstream>
 
 #include "driver.h"
+#include "test_support.h"
 
 namespace {
 
@@ -19,14 +19,14 @@ Scan scan(const std::string& text) {
     driver d;
     std::istringstream in(text);
     d.lexer.switch_streams(&in, nullptr);
-    std::ostringstream messages;
-    std::streambuf* old = std::cout.rdbuf(messages.rdbuf());
+    testing_support::StreamCapture messages;
     Scan result;
     size_t seen = 0;
     for (;;) {
         yy::parser::symbol_type token = d.lexer.yylex(d);
-        std::istringstream written(messages.str().substr(seen));
-        seen = messages.str().size();
+        std::string all = messages.out();
+        std::istringstream written(all.substr(seen));
+        seen = all.size();
         for (std::string line; std::getline(written, line);) result.tokens.push_back("!" + line);
         std::ostringstream shown;
         shown << token.name();
@@ -43,7 +43,6 @@ Scan scan(const std::string& text) {
         result.end_columns.push_back(token.location.end.column);
         if (token.kind() == yy::parser::symbol_kind::S_END) break;
     }
-    std::cout.rdbuf(old);
     return result;
 }
 
@@ -114,6 +113,18 @@ TEST(Scanner, StringLiteralsKeepTheirTextAsWritten) {
     EXPECT_EQ(tokens("\"a\\\nb\""), (V{"!Lex Error!", "IDENTIFIER(a)", "!Lex Error!", "IDENTIFIER(b)",
                                        "!Lex Error!"}));
     EXPECT_EQ(tokens("\"open"), (V{"!Lex Error!", "IDENTIFIER(open)"}));
+}
+
+TEST(Scanner, AStringLeftOpenAtABackslashNewlineLeavesTheNextLineItsStrings) {
+    // The literal opened at the first quote dies at the backslash before the
+    // line break; no quote up to there begins a literal, the one on the next
+    // line does.
+    EXPECT_EQ(tokens("\"x\\\"y\\\n\"ok\" \"no\\\n"),
+              (V{"!Lex Error!", "IDENTIFIER(x)", "!Lex Error!", "!Lex Error!", "IDENTIFIER(y)", "!Lex Error!",
+                 "STRING(\"ok\")", "!Lex Error!", "IDENTIFIER(no)", "!Lex Error!"}));
+    // Left open to the end: each later quote is a stray character.
+    EXPECT_EQ(tokens("\"a\\\"b\\\""), (V{"!Lex Error!", "IDENTIFIER(a)", "!Lex Error!", "!Lex Error!",
+                                           "IDENTIFIER(b)", "!Lex Error!", "!Lex Error!"}));
 }
 
 TEST(Scanner, StringLiteralMayHoldANulByte) {
