@@ -34,7 +34,7 @@ constexpr size_t piece_size = size_t(2) << 20;
 constexpr size_t helped_run = 2 * piece_size;
 // Pieces kept ready: enough to cover the helper's pauses, few enough that
 // what is readied and never used stays small beside the tree.
-constexpr size_t ready_goal = 1;
+constexpr size_t ready_goal = 2;
 constexpr size_t helper_stack = size_t(64) << 10;
 
 // A free block links to the next one of its list; the first block of a list
