@@ -27,14 +27,17 @@ constexpr size_t classes = largest / grain + 1;
 constexpr size_t first_run = size_t(256) << 10;
 constexpr size_t last_run = size_t(64) << 20;    // runs double up to this size
 constexpr size_t spare_limit = size_t(1) << 16;  // free blocks of one size a thread keeps
-// Runs this large and larger are cut into pieces of one huge page, which
-// threads take one at a time; from the first such run on, a helper thread
-// readies pieces ahead of the threads that fill them.
+// Runs larger than this are cut into pieces of one huge page, which threads
+// take one at a time (a smaller run is one piece).
 constexpr size_t piece_size = size_t(2) << 20;
-constexpr size_t helped_run = 2 * piece_size;
+// From the second run on, a program is more than a few kilobytes: a helper
+// thread readies pieces ahead of the threads that fill them.
+constexpr size_t helped_run = 2 * first_run;
 // Pieces kept ready: enough to cover the helper's pauses, few enough that
-// what is readied and never used stays small beside the tree.
-constexpr size_t ready_goal = 2;
+// what is readied and never used stays small beside the tree. One covers
+// most of them; a tree past `larger_tree` has a second.
+constexpr size_t ready_most = 2;
+constexpr size_t larger_tree = size_t(64) << 20;
 constexpr size_t helper_stack = size_t(64) << 10;
 
 // A free block links to the next one of its list; the first block of a list
@@ -70,7 +73,7 @@ struct Shared {
     char* run_end = nullptr;
     bool helped = false;  // runs have grown large enough for the helper
     // The helper's side: pieces ready to be filled, oldest first, and its state.
-    Piece ready[ready_goal] = {};
+    Piece ready[ready_most] = {};
     size_t ready_count = 0;
     size_t readying = 0;  // pieces the helper holds while it readies them
     bool helper_started = false;
@@ -78,7 +81,8 @@ struct Shared {
     std::condition_variable piece_ready;  // fillers wait here for the piece being readied
 
     Piece cut();
-    bool helper_has_work() const { return ready_count + readying < ready_goal; }
+    size_t mapped = 0;  // bytes of all runs
+    bool helper_has_work() const { return ready_count + readying < (mapped > larger_tree ? ready_most : 1); }
     void start_helper();
 };
 
@@ -116,6 +120,7 @@ Piece Shared::cut() {
         run_next = map_run(size);
         run_end = run_next + size;
         next_run_size = std::min(2 * size, last_run);
+        mapped += size;
         if (size >= helped_run) helped = true;
     }
     size_t size = std::min(piece_size, static_cast<size_t>(run_end - run_next));
