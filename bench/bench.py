@@ -18,9 +18,12 @@ them in memory without wearing a disk, or in WORKDIR where there is no
 /dev/shm; a size whose outlines would not fit there is skipped and says so.
 
 Times are medians of hyperfine runs; peak memory is the maximum resident set
-that /usr/bin/time reports. Nothing here judges the figures: the verdicts in
-the last table are information, and the exit status only says whether every
-command ran and succeeded.
+that /usr/bin/time reports. The floor of the front end's memory is what the
+nodes of each program's tree need at the least, each its own size and 16
+bytes for its handle's count: bench/node_floor.cpp counts them, built in
+WORKDIR against the library beside FRONTEND (its build tree). Nothing here
+judges the figures: the verdicts in the last table are information, and the
+exit status only says whether every command ran and succeeded.
 """
 import argparse
 import collections
@@ -114,6 +117,37 @@ def prepare_set(work, count):
         print("generating %d small programs" % count, file=sys.stderr)
         gen.write_set(count, 1, directory)
     return directory
+
+
+def node_floor_tool(frontend, work):
+    """bench/node_floor.cpp built against the library of FRONTEND's build
+    tree; None, with a message, where it cannot be built."""
+    build = os.path.dirname(frontend)
+    library = os.path.join(build, "libsysyfrontend.a")
+    source = os.path.join(BENCH_DIR, "node_floor.cpp")
+    program = os.path.join(work, "node_floor")
+    if not os.path.exists(library):
+        print("no node floor: %s is missing" % library, file=sys.stderr)
+        return None
+    if stale_against(program, (source, library)):
+        cxx = os.environ.get("CXX", "c++")
+        args = [cxx, "-std=c++17", "-O2", "-Wall", "-Wextra", "-I", os.path.join(BENCH_DIR, "..", "frontend"),
+                "-I", os.path.join(build, "generated"), "-o", program + ".tmp", source, library, "-pthread"]
+        try:
+            run_quietly(args, "building node_floor")
+        except Unavailable as e:
+            print("no node floor: %s" % e, file=sys.stderr)
+            return None
+        os.replace(program + ".tmp", program)
+    return program
+
+
+def node_floor(tool, sy):
+    """The floor of the tree of `sy`, as node_floor reports it; None without the tool."""
+    if tool is None:
+        return None
+    done = subprocess.run([tool, sy], stdout=subprocess.PIPE, check=True, text=True)
+    return json.loads(done.stdout)
 
 
 def clang_ast_dump(work):
@@ -229,8 +263,9 @@ def tree_lines(work):
 
 
 class Bench:
-    def __init__(self, frontend, work, scratch, runs, lines):
+    def __init__(self, frontend, work, scratch, runs, lines, floor_tool=None):
         self.frontend, self.work, self.scratch, self.runs = frontend, work, scratch, runs
+        self.floor_tool = floor_tool
         self.out = os.path.join(scratch, "out.txt")  # where the outlines are written
         self.lines = lines  # the tree table's commands
         # Per tree command, output bytes and peak memory bytes per source
@@ -316,6 +351,9 @@ class Bench:
                     os.remove(path)
         self.measure(row, "clang", "clang -fsyntax-only %s" % q(c))
         self.measure(row, "gcc", "gcc -fsyntax-only %s" % q(c))
+        floor = node_floor(self.floor_tool, sy)
+        if floor:
+            row["floor"] = floor
         self.trees(row, lambda line: line.program and line.program(self.frontend, sy, c), os.path.getsize(sy), True)
         return row
 
@@ -413,6 +451,40 @@ def tree_table(rows, lines, skipped):
     return "\n".join(out)
 
 
+def memory_table(rows):
+    """The front end's peak memory beside the floor of its tree."""
+    head = ("input", "nodes", "node bytes", "floor MiB", "lists MiB", "peak MiB", "peak / floor",
+            "peak per node B", "floor per node B")
+    out = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    for r in rows:
+        if "floor" not in r or "skipped" in r:
+            continue
+        f = r["floor"]
+        peak = r["memory"]["sysy-frontend"] * MB
+        own = sum(n * size for n, size in f["classes"].values())
+        out.append("| " + " | ".join([
+            r["label"], "%d" % f["nodes"], "%.1f" % (own / f["nodes"]), "%.1f" % (f["floor_bytes"] / MB),
+            "%.1f" % (f["list_bytes"] / MB), "%.1f" % (peak / MB), "%.3f" % (peak / f["floor_bytes"]),
+            "%.1f" % (peak / f["nodes"]), "%.1f" % (f["floor_bytes"] / f["nodes"])]) + " |")
+    return "\n".join(out) if len(out) > 2 else ""
+
+
+def per_megabyte(rows):
+    """Time and peak memory per MB of source at each size, against the
+    smallest size."""
+    programs = [r for r in rows if r["label"].endswith("MB") and "skipped" not in r]
+    out = ["| input | s per MB | vs first | MiB per MB | vs first |", "|---|---|---|---|---|"]
+    first = programs[0] if programs else None
+    for r in programs:
+        t = r["time"]["sysy-frontend"] / r["megabytes"]
+        m = r["memory"]["sysy-frontend"] / r["megabytes"]
+        t0 = first["time"]["sysy-frontend"] / first["megabytes"]
+        m0 = first["memory"]["sysy-frontend"] / first["megabytes"]
+        out.append("| %s | %.3f | %+.0f %% | %.1f | %+.0f %% |" % (r["label"], t, 100 * (t / t0 - 1), m,
+                                                               100 * (m / m0 - 1)))
+    return "\n".join(out)
+
+
 def check_table(row):
     t = row["time"]
     return "\n".join(["| %s | seconds |" % row["label"], "|---|---|",
@@ -437,6 +509,12 @@ def targets(rows, check=None):
                        t["sysy-frontend"] <= 3 * t["cat"]))
         checks.append(("%s: fe memory <= clang" % r["label"], "%.2f x" % (m["sysy-frontend"] / m["clang"]),
                        m["sysy-frontend"] <= m["clang"]))
+    for r in programs:
+        if "floor" in r:
+            f, peak = r["floor"], r["memory"]["sysy-frontend"] * MB
+            checks.append(("%s: fe peak memory <= 1.1 x floor (%.0f MiB: %d nodes, each its size + %d B)"
+                           % (r["label"], f["floor_bytes"] / MB, f["nodes"], f["count_bytes"]),
+                           "%.3f x" % (peak / f["floor_bytes"]), peak <= 1.1 * f["floor_bytes"]))
     if len(programs) > 1:
         first, last = programs[0], programs[-1]
         for key in ("time", "memory"):
@@ -445,6 +523,11 @@ def targets(rows, check=None):
             growth = after / before - 1
             checks.append(("%s per MB, %s to %s: growth <= 25 %%" % (key, first["label"], last["label"]),
                            "%+.0f %%" % (100 * growth), growth <= 0.25))
+            each = [r[key]["sysy-frontend"] / r["megabytes"] for r in programs]
+            spread = max(each) / min(each) - 1
+            checks.append(("%s per MB, %s: highest within 25 %% of lowest"
+                           % (key, ", ".join(r["label"] for r in programs)), "%+.0f %%" % (100 * spread),
+                           spread <= 0.25))
     for r in rows:
         if not r["label"].endswith("MB"):
             t = r["time"]
@@ -480,10 +563,11 @@ def main(argv):
         plan["sizes"] = args.sizes
     os.makedirs(work, exist_ok=True)
     lines, skipped = tree_lines(work)
+    floor_tool = node_floor_tool(frontend, work)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))  # so that the scratch goes too
     scratch = tempfile.mkdtemp(prefix="sysy-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else work)
     try:
-        bench = Bench(frontend, work, scratch, plan["runs"], lines)
+        bench = Bench(frontend, work, scratch, plan["runs"], lines, floor_tool)
         rows, ratio = [], 80  # outline bytes per source byte, until one is measured
         for size in plan["sizes"]:
             rows.append(bench.program(size, ratio))
@@ -495,6 +579,12 @@ def main(argv):
     print(table(rows))
     print()
     print(tree_table(rows, lines, skipped))
+    print()
+    memory = memory_table(rows)
+    if memory:
+        print(memory)
+        print()
+    print(per_megabyte(rows))
     print()
     if check:
         print(check_table(check))

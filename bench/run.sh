@@ -3,7 +3,9 @@
 # build/bench, once) and prints the tables of times, ratios and peak memory,
 # the front end's beside the compilers' and beside the peers that also print
 # a tree (clang's AST dump, tree-sitter's C grammar; bench.py fetches
-# tree-sitter-c with npm into build/bench/ts).
+# tree-sitter-c with npm into build/bench/ts), and the front end's peak memory
+# beside the floor of each tree (bench/node_floor.cpp, built into build/bench
+# against build/'s library).
 #   bench/run.sh            1 MB, 10 MB and 100 MB programs and 300 small ones
 #   bench/run.sh --smoke    the 1 MB program and 10 small ones, one run each
 #                           (the CTest test BenchmarkSmoke runs this)

@@ -1,29 +1,53 @@
 #include "node_memory.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <new>
 
 #include "sanitized.h"
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it with EINVAL
+#endif
+
 namespace {
 
-constexpr size_t grain = 8;      // block sizes are multiples of this
-constexpr size_t smallest = 16;  // room for the two links of a free block
+using node_memory::room;
+
+constexpr size_t grain = 8;      // sizes are multiples of this
 constexpr size_t largest = 256;  // larger blocks come from operator new
 constexpr size_t classes = largest / grain + 1;
 constexpr size_t first_run = size_t(256) << 10;
 constexpr size_t last_run = size_t(64) << 20;    // runs double up to this size
 constexpr size_t spare_limit = size_t(1) << 16;  // free blocks of one size a thread keeps
+// Runs larger than this are cut into pieces of one huge page, which threads
+// take one at a time (a smaller run is one piece).
+constexpr size_t piece_size = size_t(2) << 20;
+// From the second run on, a program is more than a few kilobytes: a helper
+// thread readies pieces ahead of the threads that fill them.
+constexpr size_t helped_run = 2 * first_run;
+// Pieces kept ready: enough to cover the helper's pauses, few enough that
+// what is readied and never used stays small beside the tree. One covers
+// most of them; a tree past `larger_tree` has a second.
+constexpr size_t ready_most = 2;
+constexpr size_t larger_tree = size_t(64) << 20;
+constexpr size_t helper_stack = size_t(64) << 10;
 
 // A free block links to the next one of its list; the first block of a list
-// handed on also links to the next list handed on.
+// handed on also links to the next list handed on. It lies in the block's
+// room, which every block has.
 struct FreeBlock {
     FreeBlock* next;
     FreeBlock* next_list;
 };
+static_assert(sizeof(FreeBlock) <= room, "a free block's links fit in its room");
 
 // The unused end of a run, handed on when its thread ends.
 struct SpareRun {
@@ -31,13 +55,35 @@ struct SpareRun {
     SpareRun* next;
 };
 
-// What threads hand on: lists of free blocks by size and the unused ends of
-// runs. Never destroyed: a thread may end after static destruction.
+struct Piece {
+    char* begin;
+    char* end;
+};
+
+// What threads share: lists of free blocks by size and the unused ends of
+// runs that threads handed on, the uncut rest of the newest run, and the
+// pieces the helper has readied. Never destroyed: a thread may end after
+// static destruction, and the helper runs until the process ends.
 struct Shared {
     std::mutex mutex;
     FreeBlock* lists[classes] = {};
     SpareRun* runs = nullptr;
     size_t next_run_size = first_run;
+    char* run_next = nullptr;  // the newest run, from where its next piece begins
+    char* run_end = nullptr;
+    bool helped = false;  // runs have grown large enough for the helper
+    // The helper's side: pieces ready to be filled, oldest first, and its state.
+    Piece ready[ready_most] = {};
+    size_t ready_count = 0;
+    size_t readying = 0;  // pieces the helper holds while it readies them
+    bool helper_started = false;
+    std::condition_variable helper_wake;  // the helper waits here for pieces to ready
+    std::condition_variable piece_ready;  // fillers wait here for the piece being readied
+
+    Piece cut();
+    size_t mapped = 0;  // bytes of all runs
+    bool helper_has_work() const { return ready_count + readying < (mapped > larger_tree ? ready_most : 1); }
+    void start_helper();
 };
 
 Shared& shared() {
@@ -45,20 +91,98 @@ Shared& shared() {
     return *pool;
 }
 
-[[maybe_unused]] size_t size_class(size_t size) { return (std::max(size, smallest) + grain - 1) / grain; }
+[[maybe_unused]] size_t size_class(size_t size) { return (std::max<size_t>(size, 1) + grain - 1) / grain; }
 
 // A fresh run from the system. Runs are mapped rather than taken from the
-// heap, so that a large tree is not interleaved with other allocations.
+// heap, so that a large tree is not interleaved with other allocations; runs
+// of whole pieces begin on a piece's boundary, so that each piece can be one
+// huge page.
 char* map_run(size_t size) {
-    void* run = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (run == MAP_FAILED) throw std::bad_alloc();
+    size_t align = size >= piece_size ? piece_size : 0;
+    void* mapped = mmap(nullptr, size + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    char* run = static_cast<char*>(mapped);
+    if (align) {
+        char* aligned = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(run) + align - 1) & ~(align - 1));
+        if (aligned > run) munmap(run, static_cast<size_t>(aligned - run));
+        if (aligned + size < run + size + align) munmap(aligned + size, static_cast<size_t>(run + align - aligned));
+        run = aligned;
+    }
     madvise(run, size, MADV_HUGEPAGE);
-    return static_cast<char*>(run);
+    return run;
 }
 
-// One thread's blocks: the rest of its current run and a free list per size.
-// Trivially destructible, so that it stays usable while the thread's other
-// objects are destroyed; a Farewell hands its contents on.
+// The next piece of the newest run, or all of a run smaller than a piece;
+// a new run when the newest is used up. Called with the mutex held.
+Piece Shared::cut() {
+    if (run_next == run_end) {
+        size_t size = next_run_size;
+        run_next = map_run(size);
+        run_end = run_next + size;
+        next_run_size = std::min(2 * size, last_run);
+        mapped += size;
+        if (size >= helped_run) helped = true;
+    }
+    size_t size = std::min(piece_size, static_cast<size_t>(run_end - run_next));
+    Piece piece{run_next, run_next + size};
+    run_next += size;
+    return piece;
+}
+
+// Makes a fresh piece's pages present, as writing to each would: the
+// system's work of finding and clearing them is done here, on the helper's
+// core, instead of at the first write of a node.
+void make_present(const Piece& piece) {
+    static bool touch_instead = false;  // only the helper reads and writes it
+    size_t size = static_cast<size_t>(piece.end - piece.begin);
+    if (!touch_instead) {
+        if (madvise(piece.begin, size, MADV_POPULATE_WRITE) == 0) return;
+        if (errno != EINVAL) return;  // no memory now: the filler's own writes will find out
+        touch_instead = true;
+    }
+    // The helper alone holds the piece until it hands it over, so these
+    // writes meet no other.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (char* at = piece.begin; at < piece.end; at += page) *static_cast<volatile char*>(at) = 0;
+}
+
+void* helper_main(void*) {
+    Shared& pool = shared();
+    std::unique_lock<std::mutex> lock(pool.mutex);
+    for (;;) {
+        pool.helper_wake.wait(lock, [&] { return pool.helper_has_work(); });
+        Piece piece;
+        try {
+            piece = pool.cut();
+        } catch (const std::bad_alloc&) {
+            return nullptr;  // no more runs to be had; the fillers will hear of it themselves
+        }
+        ++pool.readying;
+        lock.unlock();
+        make_present(piece);
+        lock.lock();
+        --pool.readying;
+        pool.ready[pool.ready_count++] = piece;
+        pool.piece_ready.notify_all();
+    }
+}
+
+// Starts the helper once; where no thread can be had, fillers ready their
+// own pieces as they fill them. Called with the mutex held.
+void Shared::start_helper() {
+    helper_started = true;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return;
+    pthread_attr_setstacksize(&attributes, helper_stack);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    pthread_create(&thread, &attributes, helper_main, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// One thread's blocks: the rest of its current piece and a free list per
+// size. Trivially destructible, so that it stays usable while the thread's
+// other objects are destroyed; a Farewell hands its contents on.
 struct Cache {
     struct FreeList {
         FreeBlock* head;
@@ -93,9 +217,10 @@ void hand_on_at_thread_end() {
     (void)farewell;
 }
 
+// A block of class c, its room included.
 void* Cache::take(size_t c) {
     Cache::FreeList& list = free[c];
-    size_t bytes = c * grain;
+    size_t bytes = room + c * grain;
     if (!list.head && static_cast<size_t>(end - next) < bytes) refill(c);
     if (list.head) {
         FreeBlock* block = list.head;
@@ -120,24 +245,39 @@ void Cache::give(void* block, size_t c) noexcept {
 }
 
 // Takes a list of free blocks of class c that another thread handed on, or
-// else a new run; the few bytes left of the current run stay unused.
+// else a piece: a spare one, a readied one, or a fresh one. The few bytes
+// left of the current piece stay unused.
 void Cache::refill(size_t c) {
     hand_on_at_thread_end();
     Shared& pool = shared();
-    std::lock_guard<std::mutex> lock(pool.mutex);
+    std::unique_lock<std::mutex> lock(pool.mutex);
     if (FreeBlock* list = pool.lists[c]) {
         pool.lists[c] = list->next_list;
         free[c] = {list, 0};
-    } else if (SpareRun* run = pool.runs) {
+        return;
+    }
+    if (SpareRun* run = pool.runs) {
         pool.runs = run->next;
         next = reinterpret_cast<char*>(run);
         end = run->end;
-    } else {
-        size_t size = pool.next_run_size;
-        next = map_run(size);
-        end = next + size;
-        pool.next_run_size = std::min(2 * size, last_run);
+        return;
     }
+    // The piece the helper is readying is ready sooner than a fresh one
+    // could be made so here.
+    pool.piece_ready.wait(lock, [&] { return pool.ready_count > 0 || pool.readying == 0; });
+    Piece piece;
+    if (pool.ready_count > 0) {
+        piece = pool.ready[0];
+        std::copy(pool.ready + 1, pool.ready + pool.ready_count, pool.ready);
+        --pool.ready_count;
+    } else {
+        piece = pool.cut();
+    }
+    next = piece.begin;
+    end = piece.end;
+    if (!pool.helped) return;
+    if (!pool.helper_started) pool.start_helper();
+    if (pool.helper_has_work()) pool.helper_wake.notify_one();
 }
 
 void Cache::hand_on() noexcept {
@@ -149,32 +289,78 @@ void Cache::hand_on() noexcept {
         pool.lists[c] = free[c].head;
         free[c] = {};
     }
-    if (static_cast<size_t>(end - next) >= largest) {
+    if (static_cast<size_t>(end - next) >= room + largest) {
         pool.runs = new (next) SpareRun{end, pool.runs};
     }
     next = end = nullptr;
+}
+
+// What counts_fit() tries: an object of a node's shape, and an allocator
+// that notes where std::allocate_shared asks for its block and where it
+// builds the object.
+struct Probe {
+    virtual ~Probe() {}
+    void* members[3] = {};
+};
+
+struct Probed {
+    char* block = nullptr;
+    size_t block_size = 0;
+    void* object = nullptr;
+};
+Probed probed;  // written only inside counts_fit()'s one-time check
+
+template <class T> struct ProbeAllocator {
+    using value_type = T;
+    ProbeAllocator() = default;
+    template <class U> ProbeAllocator(const ProbeAllocator<U>&) {}
+    T* allocate(size_t n) {
+        probed.block_size = n * sizeof(T);
+        probed.block = static_cast<char*>(::operator new(n * sizeof(T)));
+        return reinterpret_cast<T*>(probed.block);
+    }
+    void deallocate(T* block, size_t) noexcept { ::operator delete(block); }
+    template <class U> void construct(U* at) {
+        probed.object = at;
+        ::new (static_cast<void*>(at)) U();
+    }
+};
+template <class T, class U> bool operator==(const ProbeAllocator<T>&, const ProbeAllocator<U>&) { return true; }
+template <class T, class U> bool operator!=(const ProbeAllocator<T>&, const ProbeAllocator<U>&) { return false; }
+
+bool counts_fit_here() {
+    try {
+        std::shared_ptr<Probe> handle = std::allocate_shared<Probe>(ProbeAllocator<Probe>());
+        return probed.block_size == room + sizeof(Probe) && probed.object == probed.block + room &&
+               handle.get() == probed.object;
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace
 
 namespace node_memory {
 
+bool detail::probe_counts() { return counts_fit_here(); }
+
 // Instrumented builds take every block from operator new, so that the
 // sanitizer watches each one.
 void* allocate(size_t size) {
 #ifndef SYSY_SANITIZED
-    if (size <= largest) return cache.take(size_class(size));
+    if (size <= largest) return static_cast<char*>(cache.take(size_class(size))) + room;
 #endif
-    return ::operator new(size);
+    return static_cast<char*>(::operator new(room + size)) + room;
 }
 
 void deallocate(void* block, size_t size) noexcept {
+    char* whole = static_cast<char*>(block) - room;
 #ifndef SYSY_SANITIZED
-    if (size <= largest) return cache.give(block, size_class(size));
+    if (size <= largest) return cache.give(whole, size_class(size));
 #else
     (void)size;
 #endif
-    ::operator delete(block);
+    ::operator delete(whole);
 }
 
 }  // namespace node_memory

@@ -55,11 +55,8 @@ template <class T> T* pass(T*& value) {
     return moved;
 }
 
-// A handle owning `node`, its control block in node memory like the node.
-template <class T> std::shared_ptr<T> share(T* node) {
-    if (!node) return nullptr;
-    return std::shared_ptr<T>(node, std::default_delete<T>(), NodeAllocator<T>());
-}
+// A handle owning `node`, its count in the node's own block.
+template <class T> std::shared_ptr<T> share(T* node) { return node_memory::share(node); }
 
 // "m <- $k": the parent takes shared ownership of the child (null stays empty).
 // The child leaves the stack first: a handle that cannot be made deletes it.
