@@ -3,10 +3,12 @@
 # fuzz target a short run, then runs the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 source "$(dirname "$0")/setup.sh"
-# The benchmark's smoke test; the checks of the other views of the tree: a
-# JSON Schema validator, Graphviz and a browser (driven by Node's
-# puppeteer-core, which the test installs with npm into the build tree).
-ensure_packages python3 hyperfine time clang python3-jsonschema graphviz chromium rapidjson-dev
+# The benchmark's smoke test (with tree-sitter's runtime for its peer); the
+# checks of the other views of the tree: a JSON Schema validator, Graphviz
+# and a browser (driven by Node's puppeteer-core, which the test installs
+# with npm into the build tree).
+ensure_packages python3 hyperfine time clang libtree-sitter-dev python3-jsonschema graphviz chromium rapidjson-dev
+command -v npm >/dev/null || ensure_packages nodejs npm
 build_tree "$BUILD" -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)"
 
