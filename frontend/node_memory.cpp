@@ -30,9 +30,10 @@ constexpr size_t spare_limit = size_t(1) << 16;  // free blocks of one size a th
 // Runs larger than this are cut into pieces of one huge page, which threads
 // take one at a time (a smaller run is one piece).
 constexpr size_t piece_size = size_t(2) << 20;
-// From the second run on, a program is more than a few kilobytes: a helper
-// thread readies pieces ahead of the threads that fill them.
-constexpr size_t helped_run = 2 * first_run;
+// From the third run on (a program of some 15 KB and more), a helper thread
+// readies pieces ahead of the threads that fill them; the programs of a test
+// suite mostly end before.
+constexpr size_t helped_run = 4 * first_run;
 // Pieces kept ready: enough to cover the helper's pauses, few enough that
 // what is readied and never used stays small beside the tree. One covers
 // most of them; a tree past `larger_tree` has a second.
