@@ -253,7 +253,7 @@ int main() {
     schema.AddMember("title", text("sysy-frontend --emit=json"), memory);
     schema.AddMember("description",
                      text("One document per file: its diagnostics and its syntax tree (null after a failed parse). "
-                          "Made from frontend/nodes.def by tests/formats/tree_schema.cpp; see "
+                          "Made from frontend/tree/nodes.def by tests/formats/tree_schema.cpp; see "
                           "docs/looking-at-the-tree.md."),
                      memory);
     schema.AddMember("type", text("object"), memory);

@@ -2,7 +2,7 @@
 // the source with line numbers beside the tree. Clicking a node marks its
 // text and scrolls to it; clicking in the source selects the innermost node
 // there; diagnostics are marked where they are, with their messages. The
-// page's script and style are frontend/page/view.js and view.css, built in.
+// page's script and style are frontend/views/page/view.js and view.css, built in.
 //
 // The data is one JSON object in a <script type="application/json">
 // element, every '<' in it written \u003c: the file's name, the class and
