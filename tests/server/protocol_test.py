@@ -1,0 +1,452 @@
+#!/usr/bin/env python3
+"""The language server through its protocol, with the small client of
+lsp_client.py: the lifecycle and its errors, broken messages, documents
+opened and edited in full and in pieces, every feature, positions in UTF-16
+and UTF-8, cancellation, superseded work and a large document beside a
+small one.
+
+    protocol_test.py SYSY_LSP [TEST...]
+"""
+import os
+import sys
+import traceback
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lsp_client import Client, ProtocolError  # noqa: E402
+
+SERVER = None
+URI = "file:///work/prog.sy"
+
+PROGRAM = """\
+int g = 1;
+const int N = 4, M[2] = {1, 2};
+/* a block
+   comment */
+int add(int a, float b[][3]) {
+  int x = a;
+  // one
+  // two
+  if (x > 0) {
+    const float h = 0.5;
+    x = x + 1;
+  }
+  return x;
+}
+int main() {
+  putint(add(g, 0));
+  return 0;
+}
+"""
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, what):
+    if not condition:
+        raise Failure(what)
+
+
+def expect_equal(got, wanted, what):
+    if got != wanted:
+        raise Failure("%s: got %r, wanted %r" % (what, got, wanted))
+
+
+def started(capabilities=None):
+    client = Client([SERVER])
+    result = client.initialize(capabilities)
+    return client, result
+
+
+def error_code(answer):
+    check("error" in answer, "an error, got %r" % answer)
+    return answer["error"]["code"]
+
+
+def full_range(text):
+    lines = text.split("\n")
+    return {"start": {"line": 0, "character": 0}, "end": {"line": len(lines), "character": 0}}
+
+
+def decode_tokens(data, legend, text):
+    """(line, character, length, type, modifiers, text) of each token, the
+    text taken on UTF-16 code units."""
+    lines = text.split("\n")
+    tokens = []
+    line = character = 0
+    for i in range(0, len(data), 5):
+        delta_line, delta_start, length, type_index, modifiers = data[i:i + 5]
+        line += delta_line
+        character = delta_start if delta_line else character + delta_start
+        units = lines[line].encode("utf-16-le")
+        spelled = units[2 * character:2 * (character + length)].decode("utf-16-le")
+        tokens.append((line, character, length, legend["tokenTypes"][type_index], modifiers, spelled))
+    return tokens
+
+
+# ---- The tests ----
+
+def test_lifecycle():
+    client = Client([SERVER])
+    # Before initialize: requests get ServerNotInitialized, notifications nothing.
+    client.open(URI, "int main() { return 0; }\n")
+    expect_equal(error_code(client.request("textDocument/documentSymbol", {"textDocument": {"uri": URI}})),
+                 -32002, "a request before initialize")
+    result = client.initialize()
+    caps = result["capabilities"]
+    expect_equal(caps["positionEncoding"], "utf-16", "the default position encoding")
+    expect_equal(caps["textDocumentSync"]["change"], 2, "incremental sync")
+    for provider in ("documentSymbolProvider", "workspaceSymbolProvider", "foldingRangeProvider",
+                     "selectionRangeProvider", "semanticTokensProvider"):
+        check(caps.get(provider), "advertises " + provider)
+    expect_equal(result["serverInfo"]["name"], "sysy-lsp", "the server's name")
+    expect_equal(error_code(client.request("initialize", {"capabilities": {}})), -32600, "initialize twice")
+    # The document opened too early was never opened.
+    expect_equal(error_code(client.request("textDocument/documentSymbol", {"textDocument": {"uri": URI}})),
+                 -32602, "a request on a document that is not open")
+    expect_equal(client.result("shutdown"), None, "shutdown's result")
+    expect_equal(error_code(client.request("textDocument/documentSymbol", {"textDocument": {"uri": URI}})),
+                 -32600, "a request after shutdown")
+    client.notify("exit")
+    expect_equal(client.wait(), 0, "exit after shutdown")
+
+    # exit without shutdown: 1; the end of the input without exit: 1, or 0
+    # after shutdown.
+    client, _ = started()
+    client.notify("exit")
+    expect_equal(client.wait(), 1, "exit without shutdown")
+    client, _ = started()
+    client.close_input()
+    expect_equal(client.wait(), 1, "the input ends without shutdown")
+    client, _ = started()
+    client.result("shutdown")
+    client.close_input()
+    expect_equal(client.wait(), 0, "the input ends after shutdown")
+    client = Client([SERVER])
+    client.notify("exit")
+    expect_equal(client.wait(), 1, "exit before initialize")
+
+
+def test_broken_messages():
+    client, _ = started()
+    client.open(URI, PROGRAM)
+
+    def raw(data):
+        client.send_bytes(data)
+        return client.wait_for(lambda m: "error" in m and m.get("id") is None, what="an error for %r" % data[:40])
+
+    cases = [
+        (b"Content-Type: text/plain\r\n\r\n", -32700),               # no Content-Length
+        (b"Content-Length: ten\r\n\r\n", -32700),                    # not a number
+        (b"Content-Length: 5\r\nContent-Length: 5\r\n\r\n{}{}{", -32700),  # two lengths
+        (b"garbage\r\n\r\n", -32700),                                # no field at all
+        (b"Content-Length: 9\r\n\r\n{not json", -32700),
+        (b"Content-Length: 2\r\n\r\n[]", -32600),                   # not an object
+        (b"Content-Length: 1\r\n\r\n7", -32600),
+        (b"Content-Length: 4\r\n\r\n\"s\"\n", -32600),
+        (b"Content-Length: 6\r\n\r\n\xff\xfe{}{}", -32700),         # not UTF-8
+    ]
+    for data, code in cases:
+        expect_equal(raw(data)["error"]["code"], code, "the error for %r" % data)
+
+    def message(m):
+        client.send(m)
+        return client.wait_for(lambda r: "error" in r and r.get("id") == m.get("id"), what="an error for %r" % m)
+
+    expect_equal(message({"id": 1001, "method": "shutdown"})["error"]["code"], -32600, "no jsonrpc")
+    expect_equal(message({"jsonrpc": "1.0", "id": 1002, "method": "shutdown"})["error"]["code"], -32600,
+                 "jsonrpc 1.0")
+    expect_equal(message({"jsonrpc": "2.0", "id": 1003})["error"]["code"], -32600, "no method")
+    expect_equal(message({"jsonrpc": "2.0", "id": 1004, "method": 5})["error"]["code"], -32600, "a numeric method")
+    expect_equal(message({"jsonrpc": "2.0", "id": 1005, "method": "no/such"})["error"]["code"], -32601,
+                 "an unknown method")
+    expect_equal(message({"jsonrpc": "2.0", "id": "s", "method": "no/such"})["error"]["code"], -32601,
+                 "a string id")
+    expect_equal(message({"jsonrpc": "2.0", "id": 1006, "method": "workspace/symbol", "params": 3})["error"]["code"],
+                 -32602, "params that are a number")
+    expect_equal(client.request("textDocument/documentSymbol", {})["error"]["code"], -32602, "no textDocument")
+    expect_equal(client.request("textDocument/documentSymbol", {"textDocument": {"uri": 5}})["error"]["code"], -32602,
+                 "a numeric uri")
+    expect_equal(client.request("textDocument/selectionRange",
+                                {"textDocument": {"uri": URI}, "positions": [{"line": "0", "character": 0}]}
+                                )["error"]["code"], -32602, "a position with a string line")
+    expect_equal(client.request("textDocument/selectionRange",
+                                {"textDocument": {"uri": URI}, "positions": [{"line": -1, "character": 0}]}
+                                )["error"]["code"], -32602, "a negative line")
+    expect_equal(client.request("workspace/symbol", {"query": None})["error"]["code"], -32602, "a null query")
+    # An id that is neither a number nor a string.
+    client.send({"jsonrpc": "2.0", "id": [1], "method": "shutdown"})
+    client.wait_for(lambda r: r.get("id") is None and r.get("error", {}).get("code") == -32600, what="a bad id")
+    # Notifications with bad parameters, unknown ones, responses: no answer,
+    # and the server goes on.
+    client.notify("textDocument/didChange", {"textDocument": {"uri": URI}})
+    client.notify("textDocument/didOpen", {"textDocument": {}})
+    client.notify("no/such/notification", {})
+    client.notify("$/setTrace", {"value": "off"})
+    client.send({"jsonrpc": "2.0", "id": 99, "result": None})
+    symbols = client.result("textDocument/documentSymbol", {"textDocument": {"uri": URI}})
+    check(any(s["name"] == "main" for s in symbols), "the server still answers after broken messages")
+    expect_equal(client.finish(), 0, "the exit status")
+    check(not [m for m in client.stash if "id" in m and "method" not in m and m.get("id") not in (None,)
+               and m["id"] not in (1001, 1002, 1003, 1004, 1005, 1006, "s")],
+          "no answers to notifications or responses: %r" % client.stash)
+
+
+def test_diagnostics_and_edits():
+    client, _ = started({"textDocument": {"publishDiagnostics": {"relatedInformation": True}}})
+    text = "int main() {\n  int a = 1\n  return a;\n}\n"
+    client.open(URI, text)
+    d = client.diagnostics(URI, 1)
+    expect_equal(len(d["diagnostics"]), 1, "one syntax error")
+    error = d["diagnostics"][0]
+    expect_equal(error["severity"], 1, "an error")
+    expect_equal(error["range"]["start"], {"line": 2, "character": 2}, "where the error is")
+    check("return" in error["message"] or "unexpected" in error["message"], "the message: %r" % error["message"])
+    # Insert the semicolon in place: no more errors.
+    client.change(URI, 2, [{"range": {"start": {"line": 1, "character": 11}, "end": {"line": 1, "character": 11}},
+                            "text": ";"}])
+    expect_equal(client.diagnostics(URI, 2)["diagnostics"], [], "diagnostics after the fix")
+    # Several changes in one notification apply in order; a stray character.
+    client.change(URI, 3, [
+        {"range": {"start": {"line": 2, "character": 2}, "end": {"line": 2, "character": 8}}, "text": "return @"},
+        {"range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 3}}, "text": "int"},
+    ])
+    d = client.diagnostics(URI, 3)["diagnostics"]
+    check(any(x["code"] == "stray-character" and x["range"]["start"] == {"line": 2, "character": 9} for x in d),
+          "a stray character at 3:10: %r" % d)
+    # A whole text replaces everything.
+    client.change(URI, 4, [{"text": "int main() { return 0; }\n"}])
+    expect_equal(client.diagnostics(URI, 4)["diagnostics"], [], "after a whole new text")
+    # A range past the end clamps to the end; a deletion across lines.
+    client.change(URI, 5, [{"range": {"start": {"line": 9, "character": 0}, "end": {"line": 12, "character": 4}},
+                            "text": "int x;\n"}])
+    expect_equal(client.diagnostics(URI, 5)["diagnostics"], [], "an append past the end")
+    client.change(URI, 6, [{"range": {"start": {"line": 0, "character": 10}, "end": {"line": 1, "character": 5}},
+                            "text": ""}])
+    d = client.diagnostics(URI, 6)["diagnostics"]
+    check(len(d) == 1 and d[0]["code"] == "syntax-error", "an error after joining lines: %r" % d)
+    # Closing clears the diagnostics.
+    client.notify("textDocument/didClose", {"textDocument": {"uri": URI}})
+    expect_equal(client.diagnostics(URI)["diagnostics"], [], "diagnostics cleared on close")
+    expect_equal(error_code(client.request("textDocument/foldingRange", {"textDocument": {"uri": URI}})), -32602,
+                 "a request on a closed document")
+    # Reopened, it is a new document.
+    client.open(URI, "int main() { return 0 }\n", 1)
+    expect_equal(len(client.diagnostics(URI, 1)["diagnostics"]), 1, "diagnostics after reopening")
+    expect_equal(client.finish(), 0, "the exit status")
+
+
+def test_positions():
+    # One line, three encodings: '@' stands after a character outside the
+    # BMP (two UTF-16 units, four UTF-8 bytes) and one of two bytes.
+    text = 'int main() { /*\U0001F600\u00e9*/ @ return 0; }\n'
+    before = text[:text.index("@")]
+    offsets = {
+        "utf-16": len(before.encode("utf-16-le")) // 2,
+        "utf-8": len(before.encode("utf-8")),
+        "utf-32": len(before),
+    }
+    for offered, wanted in ((None, "utf-16"), (["utf-8", "utf-16"], "utf-8"), (["utf-32"], "utf-16"),
+                            (["utf-16"], "utf-16")):
+        caps = {"general": {"positionEncodings": offered}} if offered else {}
+        client, result = started(caps)
+        expect_equal(result["capabilities"]["positionEncoding"], wanted, "the encoding for %r" % offered)
+        client.open(URI, text)
+        d = client.diagnostics(URI, 1)["diagnostics"]
+        stray = [x for x in d if x["code"] == "stray-character"]
+        check(stray, "a stray character: %r" % d)
+        expect_equal(stray[0]["range"]["start"]["character"], offsets[wanted], "where '@' is in " + wanted)
+        expect_equal(stray[0]["range"]["end"]["character"], offsets[wanted] + 1, "where '@' ends in " + wanted)
+        # Delete the '@' on the client's own count.
+        at = offsets[wanted]
+        client.change(URI, 2, [{"range": {"start": {"line": 0, "character": at},
+                                          "end": {"line": 0, "character": at + 1}}, "text": ""}])
+        expect_equal(client.diagnostics(URI, 2)["diagnostics"], [], "the '@' deleted in " + wanted)
+        expect_equal(client.finish(), 0, "the exit status")
+    # clangd's offsetEncoding, as older clients send it.
+    client, result = started({"offsetEncoding": ["utf-8", "utf-16"]})
+    expect_equal(result.get("offsetEncoding"), "utf-8", "offsetEncoding answered")
+    expect_equal(client.finish(), 0, "the exit status")
+    # Windows line ends: "\r\n" ends a line, so does a lone "\r".
+    client, _ = started()
+    client.open(URI, "int main() {\r\n  return 0;\r\n}\r @\n")
+    d = client.diagnostics(URI, 1)["diagnostics"]
+    stray = [x for x in d if x["code"] == "stray-character"]
+    check(stray and stray[0]["range"]["start"] == {"line": 3, "character": 1}, "'@' after a lone CR: %r" % d)
+    expect_equal(client.finish(), 0, "the exit status")
+
+
+def test_features():
+    client, _ = started({"textDocument": {"documentSymbol": {"hierarchicalDocumentSymbolSupport": True}}})
+    client.open(URI, PROGRAM)
+    expect_equal(client.diagnostics(URI, 1)["diagnostics"], [], "the program is clean")
+    doc = {"textDocument": {"uri": URI}}
+    lines = PROGRAM.split("\n")
+
+    symbols = client.result("textDocument/documentSymbol", doc)
+    expect_equal([(s["name"], s["kind"]) for s in symbols],
+                 [("g", 13), ("N", 14), ("M", 14), ("add", 12), ("main", 12)], "the top-level symbols")
+    add = symbols[3]
+    expect_equal(add["detail"], "int (int, float[][3])", "add's signature")
+    expect_equal([(c["name"], c["kind"], c["detail"]) for c in add["children"]],
+                 [("a", 13, "int"), ("b", 13, "float[][3]"), ("x", 13, "int"), ("h", 14, "const float")],
+                 "add's parameters and locals")
+    expect_equal(add["selectionRange"], {"start": {"line": 4, "character": 4}, "end": {"line": 4, "character": 7}},
+                 "add's name")
+    expect_equal(add["range"]["start"], {"line": 4, "character": 0}, "add's range starts")
+    expect_equal(add["range"]["end"], {"line": 13, "character": 1}, "add's range ends")
+    expect_equal(symbols[2]["detail"], "const int[2]", "M's type")
+
+    # Without hierarchical support: SymbolInformation, locals in their function.
+    flat_client, _ = started()
+    flat_client.open(URI, PROGRAM)
+    flat = flat_client.result("textDocument/documentSymbol", doc)
+    check(all("location" in s for s in flat), "flat symbols have locations")
+    expect_equal([(s["name"], s.get("containerName")) for s in flat if s["name"] in ("x", "main")],
+                 [("x", "add"), ("main", None)], "flat symbols and containers")
+    expect_equal(flat_client.finish(), 0, "the exit status")
+
+    folds = client.result("textDocument/foldingRange", doc)
+    summary = sorted((f["startLine"], f["endLine"], f.get("kind")) for f in folds)
+    expect_equal(summary, [(2, 3, "comment"), (4, 13, None), (6, 7, "comment"), (8, 11, None), (14, 17, None)],
+                 "folding ranges")
+
+    tokens_result = client.result("textDocument/semanticTokens/full", doc)
+    init_legend = ["keyword", "number", "string", "comment", "operator", "function", "parameter", "variable"]
+    tokens = decode_tokens(tokens_result["data"], {"tokenTypes": init_legend}, PROGRAM)
+    kinds = {}
+    for line, character, length, type_name, modifiers, spelled in tokens:
+        kinds.setdefault(spelled, set()).add(type_name)
+    for spelled, wanted in (("int", "keyword"), ("const", "keyword"), ("return", "keyword"), ("4", "number"),
+                            ("0.5", "number"), ("// one", "comment"), ("/* a block", "comment"),
+                            ("   comment */", "comment"), ("+", "operator"), (">", "operator"), ("=", "operator"),
+                            ("add", "function"), ("putint", "function")):
+        check(wanted in kinds.get(spelled, ()), "%r is a %s token: %r" % (spelled, wanted, kinds.get(spelled)))
+    check("{" not in kinds and ";" not in kinds, "no tokens for punctuation")
+    positions = [(t[0], t[1]) for t in tokens]
+    expect_equal(positions, sorted(positions), "tokens in order")
+
+    sel = client.result("textDocument/selectionRange",
+                        {"textDocument": {"uri": URI}, "positions": [{"line": 10, "character": 8}]})
+    expect_equal(len(sel), 1, "one selection range per position")
+    chain = []
+    node = sel[0]
+    while node:
+        chain.append(node["range"])
+        node = node.get("parent")
+    expect_equal(chain[0], {"start": {"line": 10, "character": 8}, "end": {"line": 10, "character": 9}},
+                 "the innermost selection is the word")
+    for inner, outer in zip(chain, chain[1:]):
+        check((outer["start"]["line"], outer["start"]["character"]) <= (inner["start"]["line"], inner["start"]["character"])
+              and (outer["end"]["line"], outer["end"]["character"]) >= (inner["end"]["line"], inner["end"]["character"])
+              and outer != inner, "each selection holds the one inside: %r in %r" % (inner, outer))
+    check({"start": {"line": 10, "character": 4}, "end": {"line": 10, "character": 14}} in chain,
+          "the assignment is one of the selections: %r" % chain)
+
+    client.open("file:///work/other.sy", "int other_global;\nvoid helper() {}\n")
+    # Workspace symbols come from the analyses that are done: wait for it.
+    client.diagnostics("file:///work/other.sy", 1)
+    found = client.result("workspace/symbol", {"query": "hlp"})
+    expect_equal([(s["name"], s["location"]["uri"]) for s in found], [("helper", "file:///work/other.sy")],
+                 "workspace symbols match in order, over every open document")
+    everything = client.result("workspace/symbol", {"query": ""})
+    names = {s["name"] for s in everything}
+    check({"g", "add", "main", "other_global", "helper", "x"} <= names, "every symbol for an empty query: %r" % names)
+
+    # A document with a syntax error still folds and colours.
+    client.change(URI, 2, [{"range": {"start": {"line": 12, "character": 10}, "end": {"line": 12, "character": 11}},
+                            "text": ""}])
+    check(client.diagnostics(URI, 2)["diagnostics"], "an error without the ';'")
+    check(len(client.result("textDocument/foldingRange", doc)) == 5, "folding with an error")
+    check(client.result("textDocument/semanticTokens/full", doc)["data"], "tokens with an error")
+    expect_equal(client.finish(), 0, "the exit status")
+
+
+def big_program(size):
+    """A program of about `size` bytes that parses: many small functions."""
+    parts = []
+    n = 0
+    total = 0
+    while total < size:
+        part = "int f%d(int a, int b) {\n  int c = a * %d + b;\n  while (c > 0) { c = c - 1; }\n  return c;\n}\n" % (n, n)
+        parts.append(part)
+        total += len(part)
+        n += 1
+    parts.append("int main() { return f0(1, 2); }\n")
+    return "".join(parts)
+
+
+def test_cancel_and_supersede():
+    client, _ = started()
+    big = big_program(4 << 20)
+    client.open(URI, big)
+    # The worker is busy with the first analysis: the request waits in its
+    # queue, and the cancellation answers it.
+    id = client.start_request("textDocument/documentSymbol", {"textDocument": {"uri": URI}})
+    client.notify("$/cancelRequest", {"id": id})
+    expect_equal(error_code(client.response(id)), -32800, "a cancelled request")
+    client.notify("$/cancelRequest", {"id": 12345})  # unknown: nothing
+    # Changes while the analysis runs: only the last is analysed and published.
+    for version in range(2, 7):
+        client.change(URI, version, [{"text": big + "int v%d;\n" % version}])
+    last = client.diagnostics(URI, 6, timeout=120)
+    expect_equal(last["diagnostics"], [], "the latest version is clean")
+    published = [m["params"]["version"] for m in client.notifications("textDocument/publishDiagnostics")]
+    check(all(v == 1 for v in published), "no stale version published: %r" % published)
+    symbols = client.result("textDocument/documentSymbol", {"textDocument": {"uri": URI}})
+    expect_equal(symbols[-1]["name"], "v6", "requests see the latest text")
+    expect_equal(client.finish(), 0, "the exit status")
+
+
+def test_large_document_does_not_hold_up_others():
+    client, _ = started()
+    client.open("file:///work/big.sy", big_program(10 << 20))
+    client.open(URI, PROGRAM)
+    # The small document's answer comes while the big one is still analysed.
+    client.result("textDocument/documentSymbol", {"textDocument": {"uri": URI}})
+    small = client.diagnostics(URI, 1)
+    expect_equal(small["diagnostics"], [], "the small document's diagnostics")
+    early = [m["params"]["uri"] for m in client.notifications("textDocument/publishDiagnostics")]
+    check("file:///work/big.sy" not in early, "the small document was answered before the big one was done")
+    client.diagnostics("file:///work/big.sy", 1, timeout=120)
+    expect_equal(client.finish(), 0, "the exit status")
+
+
+def test_nothing_but_the_protocol_on_standard_output():
+    # The client's reader fails on any byte that is not a framed message;
+    # a long session with errors and logging on must give none.
+    client = Client([SERVER, "--log=messages"], stderr=open(os.devnull, "w"))
+    client.initialize()
+    client.open(URI, "int main() { @ \"unterminated\n return 0; }")
+    client.diagnostics(URI, 1)
+    client.send_bytes(b"Content-Length: 3\r\n\r\n{x}")
+    client.wait_for(lambda m: m.get("error", {}).get("code") == -32700, what="a parse error")
+    expect_equal(client.finish(), 0, "the exit status")
+
+
+TESTS = [name for name in sorted(globals()) if name.startswith("test_")]
+
+
+def main():
+    global SERVER
+    SERVER = sys.argv[1]
+    chosen = sys.argv[2:] or TESTS
+    failed = 0
+    for name in chosen:
+        try:
+            globals()[name]()
+            print("ok     %s" % name)
+        except (Failure, ProtocolError) as e:
+            failed += 1
+            print("FAILED %s: %s" % (name, e))
+        except Exception:
+            failed += 1
+            print("FAILED %s:\n%s" % (name, traceback.format_exc()))
+    print("%d of %d failed" % (failed, len(chosen)))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
