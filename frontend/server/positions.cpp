@@ -108,6 +108,7 @@ Position PositionCursor::at(uint32_t offset) {
         units_ = 0;
     }
     uint32_t end = std::min(offset, index_.line_end(line_));
+    if (encoding_ == Encoding::utf8) return {line_, end - index_.line_start(line_)};
     std::string_view text = index_.text();
     while (byte_ < end) {
         uint32_t bytes = character_bytes(text, byte_);

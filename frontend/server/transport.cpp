@@ -120,7 +120,7 @@ MessageReader::Result MessageReader::next(std::string& body, std::string& proble
         problem = "a header without Content-Length";
         return Result::bad_header;
     }
-    bool keep = length <= max_body;
+    bool keep = length <= max_body_;
     if (keep) body.assign(buffer_, at_, std::min(length, buffer_.size() - at_));
     size_t have = std::min(length, buffer_.size() - at_);
     at_ += have;

@@ -40,9 +40,10 @@ private:
 class MessageReader {
 public:
     // A body longer than this is refused (and skipped) instead of read.
-    static constexpr size_t max_body = size_t(1) << 30;
+    static constexpr size_t default_max_body = size_t(1) << 30;
 
-    explicit MessageReader(ByteSource& source) : source_(source) {}
+    explicit MessageReader(ByteSource& source, size_t max_body = default_max_body)
+        : source_(source), max_body_(max_body) {}
 
     enum class Result { message, bad_header, end };
     // The next message's body into `body`, or what was wrong with its header
@@ -51,6 +52,7 @@ public:
 
 private:
     ByteSource& source_;
+    size_t max_body_;
     std::string buffer_;
     size_t at_ = 0;  // what of buffer_ has been consumed
     bool ended_ = false;

@@ -426,6 +426,80 @@ def test_nothing_but_the_protocol_on_standard_output():
     expect_equal(client.finish(), 0, "the exit status")
 
 
+# ---- Random edits, seeded ----
+
+PIECES = ["\n", "\r\n", "\r", " ", "int ", "x", "{", "}", "(", ")", ";", "= 1", "//c", "/*", "*/", '"', "\u00e9",
+          "\U0001F600", "\u4e2d", "float f[2][3];", "if (x) { x = x + 1; }", "\t"]
+
+
+def lsp_lines(text):
+    """The start of each line in code points, as the protocol splits lines."""
+    starts = [0]
+    i = 0
+    while i < len(text):
+        if text[i] == "\r" and i + 1 < len(text) and text[i + 1] == "\n":
+            i += 2
+            starts.append(i)
+            continue
+        if text[i] in "\r\n":
+            starts.append(i + 1)
+        i += 1
+    return starts
+
+
+def units(text, encoding):
+    if encoding == "utf-16":
+        return len(text.encode("utf-16-le")) // 2
+    return len(text.encode("utf-8"))
+
+
+def position_at(text, starts, index, encoding):
+    line = max(i for i, start in enumerate(starts) if start <= index)
+    return {"line": line, "character": units(text[starts[line]:index], encoding)}
+
+
+def test_random_edits():
+    import random
+    for seed, encoding in ((1, "utf-16"), (2, "utf-8"), (3, "utf-16")):
+        rng = random.Random(seed)
+        caps = {"general": {"positionEncodings": [encoding]}}
+        client, _ = started(caps)
+        text = PROGRAM
+        client.open(URI, text)
+        version = 1
+        for step in range(150):
+            changes = []
+            for _ in range(rng.randint(1, 3)):
+                starts = lsp_lines(text)
+                # Cut points the protocol can name: never between "\r" and "\n".
+                cuts = [i for i in range(len(text) + 1)
+                        if not (0 < i < len(text) and text[i - 1] == "\r" and text[i] == "\n")]
+                a = rng.choice(cuts)
+                # Mostly typing: a few characters replaced; now and then a line's worth.
+                reach = rng.randint(0, 3) if rng.random() < 0.9 else rng.randint(4, 40)
+                b = min(cuts, key=lambda c: abs(c - (a + reach)))
+                a, b = min(a, b), max(a, b)
+                new = "".join(rng.choice(PIECES) for _ in range(rng.randint(0, 3)))
+                changes.append({"range": {"start": position_at(text, starts, a, encoding),
+                                          "end": position_at(text, starts, b, encoding)}, "text": new})
+                text = text[:a] + new + text[b:]
+            if rng.random() < 0.03:
+                changes = [{"text": text}]
+            version += 1
+            client.change(URI, version, changes)
+        edited = client.diagnostics(URI, version)
+        fresh_uri = "file:///work/fresh.sy"
+        client.open(fresh_uri, text)
+        fresh = client.diagnostics(fresh_uri, 1)
+        expect_equal(edited["diagnostics"], fresh["diagnostics"], "seed %d: diagnostics after the edits" % seed)
+        for method in ("textDocument/semanticTokens/full", "textDocument/foldingRange",
+                       "textDocument/documentSymbol"):
+            expect_equal(client.result(method, {"textDocument": {"uri": URI}}),
+                         client.result(method, {"textDocument": {"uri": fresh_uri}}),
+                         "seed %d: %s after the edits" % (seed, method))
+        expect_equal(client.finish(), 0, "the exit status")
+
+
 TESTS = [name for name in sorted(globals()) if name.startswith("test_")]
 
 
