@@ -8,6 +8,8 @@ source "$(dirname "$0")/setup.sh"
 # and a browser (driven by Node's puppeteer-core, which the test installs
 # with npm into the build tree).
 ensure_packages python3 hyperfine time clang libtree-sitter-dev python3-jsonschema graphviz chromium rapidjson-dev
+# The language server's editor test: Neovim's built-in LSP client.
+ensure_packages neovim
 command -v npm >/dev/null || ensure_packages nodejs npm
 build_tree "$BUILD" -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)"

@@ -257,12 +257,12 @@ void Server::initialize(const std::string& id, const JsonValue& params) {
     if (capabilities && capabilities->IsObject()) {
         const JsonValue& c = *capabilities;
         // UTF-8 where the client offers it: the front end counts in bytes.
-        if (has_string(path(c, {"general", "positionEncodings"}), "utf-8")) {
-            client_.encoding = Encoding::utf8;
-        } else if (has_string(path(c, {"offsetEncoding"}), "utf-8")) {
-            client_.encoding = Encoding::utf8;
-            offset_encoding_extension_ = true;  // clangd's name for it, before the protocol had one
-        }
+        // clangd's offsetEncoding came before the protocol's positionEncodings;
+        // a client that sent it reads the answer there too.
+        const JsonValue* offered = path(c, {"general", "positionEncodings"});
+        const JsonValue* offered_before = path(c, {"offsetEncoding"});
+        if (has_string(offered, "utf-8") || has_string(offered_before, "utf-8")) client_.encoding = Encoding::utf8;
+        offset_encoding_extension_ = offered_before && offered_before->IsArray();
         if (const JsonValue* symbols = path(c, {"textDocument", "documentSymbol"}))
             client_.hierarchical_symbols = flag(*symbols, "hierarchicalDocumentSymbolSupport");
         if (const JsonValue* folding = path(c, {"textDocument", "foldingRange"}))
