@@ -1,38 +1,11 @@
 // Selection ranges: from the word under the cursor out through every node
-// of the tree that holds it to the whole document.
+// of the tree that holds it (the tree's own lookup) to the whole document.
 #include <algorithm>
 
 #include "answers.h"
-#include "recursive_visitor.h"
+#include "node_lookup.h"
 
 namespace sysy::server {
-
-namespace {
-
-// The ranges of the nodes that hold an offset, outermost first; only those
-// nodes are walked.
-class Enclosing : public RecursiveVisitor {
-public:
-    explicit Enclosing(uint32_t offset) : offset_(offset) {}
-    std::vector<SourceRange> ranges;
-
-#define SYSY_VISIT_IF_HOLDING(Name)                                          \
-    void visit##Name(::Name& node) override {                               \
-        if (node.range.begin <= offset_ && offset_ < node.range.end) {       \
-            if (ranges.empty() || ranges.back().begin != node.range.begin || \
-                ranges.back().end != node.range.end)                         \
-                ranges.push_back(node.range);                                \
-            walk(node);                                                      \
-        }                                                                    \
-    }
-    SYSY_NODE_CLASSES(SYSY_VISIT_IF_HOLDING)
-#undef SYSY_VISIT_IF_HOLDING
-
-private:
-    uint32_t offset_;
-};
-
-}  // namespace
 
 void write_selection_ranges(const Analysis& analysis, const std::vector<Position>& positions,
                             const ClientOptions& client, JsonWriter& out) {
@@ -42,11 +15,8 @@ void write_selection_ranges(const Analysis& analysis, const std::vector<Position
         uint32_t offset = lines.offset(position, client.encoding);
         std::vector<SourceRange> ranges;
         ranges.push_back({0, static_cast<uint32_t>(analysis.text().size())});
-        if (analysis.parse.tree) {
-            Enclosing enclosing(offset);
-            analysis.parse.tree->accept(enclosing);
-            for (SourceRange range : enclosing.ranges) ranges.push_back(range);
-        }
+        if (analysis.parse.tree)
+            for (const TreeNode* node : nodes_at(*analysis.parse.tree, offset)) ranges.push_back(node->range);
         if (const Word* word = analysis.word_at(offset)) ranges.push_back({word->begin, word->end});
         else ranges.push_back({offset, offset});
         // Each range must hold the next, and none be the same as its parent.
