@@ -1,5 +1,9 @@
 #include "document.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "server.h"
 #include "uri.h"
 
@@ -129,6 +133,12 @@ void Document::work() {
     latest_.reset();  // the tree and the text go back now, not when the document object does
     lock.unlock();
     for (Task& task : dropped) task(nullptr);
+#ifdef __GLIBC__
+    // The text and the words were this thread's: give their pages back to
+    // the system rather than keep them in the thread's heap. (The nodes of
+    // the tree go back to node memory, which keeps them for the next tree.)
+    malloc_trim(0);
+#endif
     finished_ = true;
 }
 
