@@ -182,6 +182,8 @@ void Server::handle(std::string_view body) {
     }
     static const JsonValue no_params(rapidjson::kObjectType);
     const JsonValue* params = find(*message, "params");
+    // Null is as good as none: clients send it for requests of no parameters.
+    if (params && params->IsNull()) params = nullptr;
     if (params && !params->IsObject() && !params->IsArray()) {
         if (is_request) send_error(id, invalid_params, "params is an object or an array");
         return;

@@ -167,6 +167,9 @@ def test_broken_messages():
     expect_equal(message({"jsonrpc": "2.0", "id": 1006, "method": "workspace/symbol", "params": 3})["error"]["code"],
                  -32602, "params that are a number")
     expect_equal(client.request("textDocument/documentSymbol", {})["error"]["code"], -32602, "no textDocument")
+    # Null params are no params (Emacs's eglot sends them with shutdown).
+    client.send({"jsonrpc": "2.0", "id": 1007, "method": "workspace/symbol", "params": None})
+    expect_equal(client.response(1007)["error"]["code"], -32602, "null params where some are needed")
     expect_equal(client.request("textDocument/documentSymbol", {"textDocument": {"uri": 5}})["error"]["code"], -32602,
                  "a numeric uri")
     expect_equal(client.request("textDocument/selectionRange",
@@ -188,9 +191,12 @@ def test_broken_messages():
     client.send({"jsonrpc": "2.0", "id": 99, "result": None})
     symbols = client.result("textDocument/documentSymbol", {"textDocument": {"uri": URI}})
     check(any(s["name"] == "main" for s in symbols), "the server still answers after broken messages")
-    expect_equal(client.finish(), 0, "the exit status")
+    client.send({"jsonrpc": "2.0", "id": 1008, "method": "shutdown", "params": None})
+    expect_equal(client.response(1008), {"jsonrpc": "2.0", "id": 1008, "result": None}, "shutdown with null params")
+    client.notify("exit")
+    expect_equal(client.wait(), 0, "the exit status")
     check(not [m for m in client.stash if "id" in m and "method" not in m and m.get("id") not in (None,)
-               and m["id"] not in (1001, 1002, 1003, 1004, 1005, 1006, "s")],
+               and m["id"] not in (1001, 1002, 1003, 1004, 1005, 1006, 1007, "s")],
           "no answers to notifications or responses: %r" % client.stash)
 
 
