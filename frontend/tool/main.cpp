@@ -211,6 +211,7 @@ int run_with_options(int argc, char** argv) {
                    "human and json: show at most N errors of a file, then how many more there were; 0 shows "
                    "every one")
         ->type_name("N")
+        ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
     app.footer(
         "Without options (the first argument does not begin with '-'), only the first argument is read: the\n"

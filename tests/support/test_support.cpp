@@ -130,6 +130,7 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         if (options.close_out) close(STDOUT_FILENO);
+        if (options.close_in) close(STDIN_FILENO);
         if (options.stack_kib > 0) {
             rlimit limit{rlim_t(options.stack_kib) * 1024, rlim_t(options.stack_kib) * 1024};
             setrlimit(RLIMIT_STACK, &limit);
