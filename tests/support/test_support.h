@@ -48,6 +48,8 @@ struct RunOptions {
     std::string out_file = {};
     // Standard output is closed when the program starts.
     bool close_out = false;
+    // Standard input is closed when the program starts.
+    bool close_in = false;
 };
 
 // Runs the built sysy-frontend with `args` and collects what it wrote. A child
