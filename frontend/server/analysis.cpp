@@ -4,6 +4,12 @@
 
 namespace sysy::server {
 
+namespace {
+
+constexpr size_t max_errors = 1000;
+
+}  // namespace
+
 const Word* Analysis::word_at(uint32_t offset) const {
     auto after = std::upper_bound(words.begin(), words.end(), offset,
                                   [](uint32_t at, const Word& word) { return at < word.begin; });
@@ -28,7 +34,11 @@ std::shared_ptr<const Analysis> analyse(std::string uri, const std::string& name
     auto analysis = std::make_shared<Analysis>();
     analysis->uri = std::move(uri);
     analysis->version = version;
-    analysis->parse = parse_text(std::move(text), name);
+    // More messages than anyone reads in an editor are only counted (the
+    // last note says how many).
+    ParseOptions options;
+    options.error_limit = max_errors;
+    analysis->parse = parse_text(std::move(text), name, options);
     analysis->lines = std::make_unique<LineIndex>(analysis->text());
     analysis->words = words_of(analysis->text());
     return analysis;

@@ -24,6 +24,10 @@ struct Analysis {
     std::unique_ptr<LineIndex> lines;
     std::vector<Word> words;
 
+    // Every message on the text: the parse's, then (with a tree) the
+    // semantic checks'.
+    const std::vector<Diagnostic>& diagnostics() const { return parse.diagnostics; }
+
     std::string_view text() const { return parse.source ? std::string_view(parse.source->text()) : std::string_view(); }
     // The word that holds byte `offset`, or the one that ends there (a
     // cursor just after a name is on it); null between words.

@@ -23,6 +23,11 @@ struct ClientOptions {
 // The parameters of textDocument/publishDiagnostics.
 void write_diagnostics(const Analysis& analysis, const ClientOptions& client, JsonWriter& out);
 
+// textDocument/codeAction: the fix-its of the messages that touch the
+// range, each a quick fix.
+void write_code_actions(const Analysis& analysis, Position start, Position end, const ClientOptions& client,
+                        JsonWriter& out);
+
 // textDocument/documentSymbol: DocumentSymbol[] or SymbolInformation[].
 void write_document_symbols(const Analysis& analysis, const ClientOptions& client, JsonWriter& out);
 // The SymbolInformation of the symbols of each analysis whose names match

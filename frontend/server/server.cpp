@@ -54,6 +54,10 @@ void folding_ranges(const Analysis& a, const ClientOptions& c, const JsonValue&,
 void semantic_tokens(const Analysis& a, const ClientOptions& c, const JsonValue&, JsonWriter& out) {
     write_semantic_tokens(a, c, out);
 }
+void code_actions(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
+    Range range = range_of(member(params, "range"));
+    write_code_actions(a, range.start, range.end, c, out);
+}
 void selection_ranges(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
     const JsonValue& list = member(params, "positions");
     if (!list.IsArray()) throw InvalidParams("'positions' is not an array");
@@ -230,6 +234,8 @@ void Server::dispatch(const std::string& method, const std::string& id, bool is_
             document_request(id, message, params, folding_ranges);
         } else if (method == "textDocument/semanticTokens/full") {
             document_request(id, message, params, semantic_tokens);
+        } else if (method == "textDocument/codeAction") {
+            document_request(id, message, params, code_actions);
         } else if (method == "textDocument/selectionRange") {
             document_request(id, message, params, selection_ranges);
         } else if (method == "workspace/symbol") {
@@ -296,6 +302,13 @@ void Server::initialize(const std::string& id, const JsonValue& params) {
     out.Bool(true);
     out.Key("selectionRangeProvider");
     out.Bool(true);
+    out.Key("codeActionProvider");
+    out.StartObject();
+    out.Key("codeActionKinds");
+    out.StartArray();
+    out.String("quickfix");
+    out.EndArray();
+    out.EndObject();
     out.Key("semanticTokensProvider");
     out.StartObject();
     out.Key("legend");

@@ -220,7 +220,7 @@ def test_diagnostics_and_edits():
         {"range": {"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": 3}}, "text": "int"},
     ])
     d = client.diagnostics(URI, 3)["diagnostics"]
-    check(any(x["code"] == "stray-character" and x["range"]["start"] == {"line": 2, "character": 9} for x in d),
+    check(any(x["code"] == "stray_character" and x["range"]["start"] == {"line": 2, "character": 9} for x in d),
           "a stray character at 3:10: %r" % d)
     # A whole text replaces everything.
     client.change(URI, 4, [{"text": "int main() { return 0; }\n"}])
@@ -232,7 +232,7 @@ def test_diagnostics_and_edits():
     client.change(URI, 6, [{"range": {"start": {"line": 0, "character": 10}, "end": {"line": 1, "character": 5}},
                             "text": ""}])
     d = client.diagnostics(URI, 6)["diagnostics"]
-    check(len(d) == 1 and d[0]["code"] == "syntax-error", "an error after joining lines: %r" % d)
+    check(len(d) == 1 and d[0]["code"] == "syntax_error", "an error after joining lines: %r" % d)
     # Closing clears the diagnostics.
     client.notify("textDocument/didClose", {"textDocument": {"uri": URI}})
     expect_equal(client.diagnostics(URI)["diagnostics"], [], "diagnostics cleared on close")
@@ -261,7 +261,7 @@ def test_positions():
         expect_equal(result["capabilities"]["positionEncoding"], wanted, "the encoding for %r" % offered)
         client.open(URI, text)
         d = client.diagnostics(URI, 1)["diagnostics"]
-        stray = [x for x in d if x["code"] == "stray-character"]
+        stray = [x for x in d if x["code"] == "stray_character"]
         check(stray, "a stray character: %r" % d)
         expect_equal(stray[0]["range"]["start"]["character"], offsets[wanted], "where '@' is in " + wanted)
         expect_equal(stray[0]["range"]["end"]["character"], offsets[wanted] + 1, "where '@' ends in " + wanted)
@@ -279,7 +279,7 @@ def test_positions():
     client, _ = started()
     client.open(URI, "int main() {\r\n  return 0;\r\n}\r @\n")
     d = client.diagnostics(URI, 1)["diagnostics"]
-    stray = [x for x in d if x["code"] == "stray-character"]
+    stray = [x for x in d if x["code"] == "stray_character"]
     check(stray and stray[0]["range"]["start"] == {"line": 3, "character": 1}, "'@' after a lone CR: %r" % d)
     expect_equal(client.finish(), 0, "the exit status")
 
@@ -429,6 +429,42 @@ def test_nothing_but_the_protocol_on_standard_output():
     client.diagnostics(URI, 1)
     client.send_bytes(b"Content-Length: 3\r\n\r\n{x}")
     client.wait_for(lambda m: m.get("error", {}).get("code") == -32700, what="a parse error")
+    expect_equal(client.finish(), 0, "the exit status")
+
+
+def test_notes_warnings_and_limits():
+    program = "int main() {\n  int a = (1 < 2);\n  return a;\n}\n"
+    # With related information: the hint is a note at its place.
+    client, _ = started({"textDocument": {"publishDiagnostics": {"relatedInformation": True}}})
+    client.open(URI, program)
+    d = client.diagnostics(URI, 1)["diagnostics"]
+    expect_equal([x["code"] for x in d], ["syntax_error"], "one syntax error")
+    related = d[0].get("relatedInformation", [])
+    check(len(related) == 1 and "inside parentheses" in related[0]["message"] and
+          related[0]["location"]["uri"] == URI, "the hint as related information: %r" % d[0])
+    check("note:" not in d[0]["message"], "the note is not repeated in the message")
+    # Windows line ends: a warning, not an error.
+    client.change(URI, 2, [{"text": "int main() {\r\n  return 0;\r\n}\r\n"}])
+    d = client.diagnostics(URI, 2)["diagnostics"]
+    check(d and all(x["severity"] == 2 and x["code"] == "line_ends" for x in d), "line ends are a warning: %r" % d)
+    # A thousand errors are shown; what lies past them is counted.
+    client.change(URI, 3, [{"text": "int main() { return 0; }\n" + "@\n" * 1500}])
+    d = client.diagnostics(URI, 3)["diagnostics"]
+    check(1000 <= len(d) <= 1001, "about a thousand messages: %d" % len(d))
+    check(any("too many errors" in x["message"] or any("too many errors" in r["message"]
+                                                     for r in x.get("relatedInformation", [])) for x in d),
+          "the rest are counted")
+    expect_equal(client.finish(), 0, "the exit status")
+    # Without related information: the note is in the message.
+    client, _ = started()
+    client.open(URI, program)
+    d = client.diagnostics(URI, 1)["diagnostics"]
+    check("relatedInformation" not in d[0] and "2:14: note: in SysY" in d[0]["message"],
+          "the note in the message: %r" % d[0]["message"])
+    # No fix-it on it, so no quick fix.
+    actions = client.result("textDocument/codeAction", {"textDocument": {"uri": URI}, "range": d[0]["range"],
+                                                        "context": {"diagnostics": d}})
+    expect_equal(actions, [], "no quick fix without a fix-it")
     expect_equal(client.finish(), 0, "the exit status")
 
 

@@ -61,7 +61,7 @@ local function main()
   local diagnostics = vim.diagnostic.get(buf)
   local stray
   for _, d in ipairs(diagnostics) do
-    if d.code == "stray-character" then stray = d end
+    if d.code == "stray_character" then stray = d end
   end
   local line15 = vim.api.nvim_buf_get_lines(buf, 14, 15, false)[1]
   local at = line15:find("@", 1, true) - 1  -- the byte column nvim keeps
@@ -74,7 +74,7 @@ local function main()
   vim.cmd("normal! x")
   local cleared = vim.wait(10000, function()
     for _, d in ipairs(vim.diagnostic.get(buf)) do
-      if d.code == "stray-character" then return false end
+      if d.code == "stray_character" then return false end
     end
     return true
   end, 20)
