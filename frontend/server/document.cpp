@@ -1,6 +1,16 @@
 #include "document.h"
 
-#ifdef __GLIBC__
+#include "sanitized.h"
+
+// Giving a heap's pages back is glibc's malloc_trim; a sanitizer's heap is
+// its own, which glibc's knows nothing of.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SYSY_THREAD_SANITIZED 1
+#endif
+#endif
+#if defined(__GLIBC__) && !defined(SYSY_SANITIZED) && !defined(__SANITIZE_THREAD__) && !defined(SYSY_THREAD_SANITIZED)
+#define SYSY_TRIM_HEAP 1
 #include <malloc.h>
 #endif
 
@@ -133,7 +143,7 @@ void Document::work() {
     latest_.reset();  // the tree and the text go back now, not when the document object does
     lock.unlock();
     for (Task& task : dropped) task(nullptr);
-#ifdef __GLIBC__
+#ifdef SYSY_TRIM_HEAP
     // The text and the words were this thread's: give their pages back to
     // the system rather than keep them in the thread's heap. (The nodes of
     // the tree go back to node memory, which keeps them for the next tree.)

@@ -15,13 +15,37 @@ const char* encoding_name(Encoding encoding) {
 
 LineIndex::LineIndex(std::string_view text) : text_(text) {
     starts_.push_back(0);
+    bool ascii = true;
     for (uint32_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '\n') {
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             starts_.push_back(i + 1);
-        } else if (c == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            starts_.push_back(i + 1);
+            ascii_.push_back(ascii);
+            ascii = true;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+        }
+    }
+    ascii_.push_back(ascii);
+    for (uint32_t line = 0; line < starts_.size(); ++line)
+        if (!ascii_[line]) add_checkpoints(line);
+}
+
+void LineIndex::add_checkpoints(uint32_t line) {
+    uint32_t at = starts_[line], end = line_end(line);
+    Checkpoint count{at, 0, 0};
+    checkpoints_.push_back(count);
+    uint32_t next = at + step;
+    while (at < end) {
+        uint32_t bytes = character_bytes(text_, at);
+        count.utf16 += code_units(bytes, Encoding::utf16);
+        count.utf32 += 1;
+        at += bytes;
+        if (at >= next && at < end) {
+            count.offset = at;
+            checkpoints_.push_back(count);
+            next = at + step;
         }
     }
 }
@@ -65,10 +89,20 @@ uint32_t code_units(uint32_t bytes, Encoding encoding) {
 
 uint32_t LineIndex::offset(Position position, Encoding encoding) const {
     if (position.line >= starts_.size()) return static_cast<uint32_t>(text_.size());
-    uint32_t at = starts_[position.line];
+    uint32_t start = starts_[position.line];
     uint32_t end = line_end(position.line);
-    if (encoding == Encoding::utf8) return std::min(end, at + position.character);
-    uint32_t units = 0;
+    if (encoding == Encoding::utf8 || ascii_[position.line])
+        return static_cast<uint32_t>(std::min<uint64_t>(end, uint64_t(start) + position.character));
+    // The line's checkpoints; the last one whose count is not past the position.
+    auto first = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), start,
+                                  [](const Checkpoint& c, uint32_t at) { return c.offset < at; });
+    auto last = std::lower_bound(first, checkpoints_.end(), end + 1,
+                                 [](const Checkpoint& c, uint32_t at) { return c.offset < at; });
+    auto from = std::upper_bound(first, last, position.character, [&](uint32_t units, const Checkpoint& c) {
+                    return units < units_of(c, encoding);
+                }) - 1;
+    uint32_t at = from->offset;
+    uint32_t units = units_of(*from, encoding);
     while (at < end) {
         uint32_t bytes = character_bytes(text_, at);
         uint32_t more = code_units(bytes, encoding);
@@ -82,10 +116,15 @@ uint32_t LineIndex::offset(Position position, Encoding encoding) const {
 Position LineIndex::position(uint32_t offset, Encoding encoding) const {
     offset = std::min<uint32_t>(offset, static_cast<uint32_t>(text_.size()));
     uint32_t line = line_of(offset);
-    uint32_t at = starts_[line];
+    uint32_t start = starts_[line];
     uint32_t end = std::min(offset, line_end(line));
-    if (encoding == Encoding::utf8) return {line, end - at};
-    uint32_t units = 0;
+    if (encoding == Encoding::utf8 || ascii_[line]) return {line, end - start};
+    // The last checkpoint at or before the offset: on this line, which has
+    // one at its start.
+    auto from = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), end,
+                                 [](uint32_t at, const Checkpoint& c) { return at < c.offset; }) - 1;
+    uint32_t at = from->offset;
+    uint32_t units = units_of(*from, encoding);
     while (at < end) {
         uint32_t bytes = character_bytes(text_, at);
         if (at + bytes > end) break;

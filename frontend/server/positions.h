@@ -44,6 +44,23 @@ public:
 private:
     std::string_view text_;
     std::vector<uint32_t> starts_;
+    // A line of ASCII alone counts the same in every encoding: a position on
+    // it is its byte offset. On the other lines, the counts at steps of
+    // about `step` bytes let a conversion start near its offset, so that
+    // however long a line, each costs a step's worth of counting at most.
+    static constexpr uint32_t step = 256;
+    struct Checkpoint {
+        uint32_t offset;
+        uint32_t utf16;  // code units from the line's start
+        uint32_t utf32;
+    };
+    std::vector<bool> ascii_;
+    std::vector<Checkpoint> checkpoints_;  // by offset; one at the start of each line that is not ASCII
+
+    uint32_t units_of(const Checkpoint& checkpoint, Encoding encoding) const {
+        return encoding == Encoding::utf16 ? checkpoint.utf16 : checkpoint.utf32;
+    }
+    void add_checkpoints(uint32_t line);
 };
 
 // The length of one character of UTF-8 at `at` in bytes (1 for a byte that

@@ -29,6 +29,10 @@ void write_selection_ranges(const Analysis& analysis, const std::vector<Position
             }
             chain.push_back(range);
         }
+        // Clients read JSON nested a thousand deep at most: past a hundred
+        // levels, the innermost ones and the whole document.
+        constexpr size_t deepest = 100;
+        if (chain.size() > deepest) chain.erase(chain.begin() + 1, chain.end() - (deepest - 1));
         // Written innermost first, each with its parent inside it.
         for (size_t i = chain.size(); i-- > 0;) {
             out.StartObject();

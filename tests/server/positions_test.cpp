@@ -2,7 +2,11 @@
 // table row a text, an offset and where it lies in the three encodings.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "positions.h"
 
@@ -83,6 +87,60 @@ TEST(Positions, TheCursorAgreesWithTheIndex) {
             Position a = cursor.at(offset), b = lines.position(offset, encoding);
             EXPECT_EQ(a.line, b.line) << offset;
             EXPECT_EQ(a.character, b.character) << offset;
+        }
+    }
+}
+
+TEST(Positions, LongLinesOfEveryCharacterAgainstACount) {
+    // Seeded texts of long lines with characters of one to four bytes, bytes
+    // of no character and every line end; each offset's position against a
+    // count made here character by character, and back.
+    const char* const pieces[] = {"a", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xFF", "\n", "\r\n", "\r", " "};
+    const int weights[] = {300, 100, 100, 100, 20, 1, 1, 1, 100};  // lines of some 500 bytes
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        std::discrete_distribution<int> pick(std::begin(weights), std::end(weights));
+        std::string text;
+        while (text.size() < 20000) text += pieces[pick(random)];
+        LineIndex lines(text);
+        // The count: line, and units in each encoding, before each offset.
+        uint32_t line = 0, u8 = 0, u16 = 0, u32 = 0;
+        std::vector<std::array<uint32_t, 4>> expected(text.size() + 1);
+        std::vector<bool> boundary(text.size() + 1, false);
+        for (size_t at = 0; at <= text.size();) {
+            expected[at] = {line, u8, u16, u32};
+            boundary[at] = true;
+            if (at == text.size()) break;
+            unsigned char c = static_cast<unsigned char>(text[at]);
+            size_t bytes = c < 0x80 ? 1 : c == 0xC3 ? 2 : c == 0xE4 ? 3 : c == 0xF0 ? 4 : 1;
+            if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') {
+                expected[at + 1] = {line, u8, u16, u32};  // between the two: the line's end
+                at += 2;
+                ++line, u8 = u16 = u32 = 0;
+                continue;
+            }
+            if (c == '\n' || c == '\r') {
+                ++at;
+                ++line, u8 = u16 = u32 = 0;
+                continue;
+            }
+            for (size_t i = 1; i < bytes; ++i) expected[at + i] = {line, u8 + uint32_t(i), u16, u32};
+            u8 += bytes, u16 += bytes == 4 ? 2 : 1, u32 += 1;
+            at += bytes;
+        }
+        for (uint32_t offset = 0; offset <= text.size(); ++offset) {
+            auto want = expected[offset];
+            Position p8 = lines.position(offset, Encoding::utf8), p16 = lines.position(offset, Encoding::utf16),
+                     p32 = lines.position(offset, Encoding::utf32);
+            ASSERT_EQ(p8.line, want[0]) << seed << " " << offset;
+            ASSERT_EQ(p8.character, want[1]) << seed << " " << offset;
+            ASSERT_EQ(p16.character, want[2]) << seed << " " << offset;
+            ASSERT_EQ(p32.character, want[3]) << seed << " " << offset;
+            if (boundary[offset]) {
+                ASSERT_EQ(lines.offset(p16, Encoding::utf16), offset) << seed << " " << offset;
+                ASSERT_EQ(lines.offset(p32, Encoding::utf32), offset) << seed << " " << offset;
+                ASSERT_EQ(lines.offset(p8, Encoding::utf8), offset) << seed << " " << offset;
+            }
         }
     }
 }

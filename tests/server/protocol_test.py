@@ -468,6 +468,40 @@ def test_notes_warnings_and_limits():
     expect_equal(client.finish(), 0, "the exit status")
 
 
+def test_deep_and_long_inputs():
+    """Inputs deep or long enough to overflow a recursion or make a
+    conversion quadratic: every feature answers, without error."""
+    n = 50000
+    inputs = {
+        "parentheses": "int main() { return " + "(" * n + "1" + ")" * n + "; }\n",
+        "blocks": "int main() " + "{" * n + "}" * n + "\n",
+        "unclosed blocks": "int main() " + "{" * n + "\n",
+        "signs": "int main() { return " + "-" * n + "1; }\n",
+        "ifs": "int main() { " + "if (1) " * n + "return 0; }\n",
+        "braces of a value": "int a[1] = " + "{" * n + "1" + "}" * n + ";\n",
+        "locals in blocks": "int main() { " + "{ int x; " * (n // 4) + "}" * (n // 4) + " return 0; }\n",
+        "one long line of wide characters": "int main() { /* " + "\u00e9\U0001F600" * n + " */ return 0; }" + " @" * 3000,
+    }
+    client, _ = started({"textDocument": {"documentSymbol": {"hierarchicalDocumentSymbolSupport": True}}})
+    for name, text in inputs.items():
+        uri = "file:///work/%s.sy" % name.replace(" ", "_")
+        client.open(uri, text)
+        client.diagnostics(uri, 1, timeout=120)
+        doc = {"textDocument": {"uri": uri}}
+        for method in ("textDocument/documentSymbol", "textDocument/foldingRange",
+                       "textDocument/semanticTokens/full"):
+            check("result" in client.request(method, doc, timeout=120), "%s: %s" % (name, method))
+        middle = {"line": 0, "character": len(text.split("\n")[0]) // 2}
+        answer = client.request("textDocument/selectionRange", dict(doc, positions=[middle]), timeout=120)
+        check("result" in answer, "%s: selection ranges" % name)
+        depth, node = 0, answer["result"][0]
+        while node:
+            depth, node = depth + 1, node.get("parent")
+        check(depth <= 100, "%s: selection ranges nest %d deep, at most 100" % (name, depth))
+        client.notify("textDocument/didClose", doc)
+    expect_equal(client.finish(), 0, "the exit status")
+
+
 # ---- Random edits, seeded ----
 
 PIECES = ["\n", "\r\n", "\r", " ", "int ", "x", "{", "}", "(", ")", ";", "= 1", "//c", "/*", "*/", '"', "\u00e9",
