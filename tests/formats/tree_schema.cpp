@@ -3,9 +3,7 @@
 // their kind (child, list, value) and C++ type. A test keeps the committed
 // file equal to what this writes; after a change to the classes:
 //   build/tests/tree_schema > docs/tree.schema.json
-#include <rapidjson/document.h>
-#include <rapidjson/writer.h>
-#include <rapidjson/stringbuffer.h>
+#include "rapidjson_stack.h"
 
 #include <cstdio>
 #include <string>
@@ -18,7 +16,7 @@
 namespace {
 
 using rapidjson::Value;
-rapidjson::Document schema;
+sysy_json::Document schema;
 auto& memory = schema.GetAllocator();
 
 Value text(const std::string& s) { return Value(s.c_str(), static_cast<rapidjson::SizeType>(s.size()), memory); }
@@ -101,8 +99,8 @@ struct ClassSchema {
 };
 
 std::string compact(const Value& v) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    sysy_json::StringBuffer buffer;
+    sysy_json::Writer<sysy_json::StringBuffer> writer(buffer);
     v.Accept(writer);
     std::string text(buffer.GetString(), buffer.GetSize());
     // A space after each ':' and ',' outside strings, as people write it.
