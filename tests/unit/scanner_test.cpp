@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "FlexLexer.hh"
 #include "diagnostic_format.h"
 #include "driver.h"
 #include "test_support.h"
