@@ -6,7 +6,9 @@
 // pointer" at the first value pushed. These types take a stack allocator of
 // their own, whose stack is allocated when it is made; include this header
 // before any other RapidJSON header and use the types below instead of
-// rapidjson::Document, StringBuffer and Writer.
+// rapidjson::Document, StringBuffer and Writer. A deep copy of an object or
+// an array (Value(value, allocator), CopyFrom) still goes through a document
+// of RapidJSON's default stack: copy member by member instead.
 #ifndef SYSY_RAPIDJSON_STACK_H
 #define SYSY_RAPIDJSON_STACK_H
 

@@ -21,9 +21,25 @@ auto& memory = schema.GetAllocator();
 
 Value text(const std::string& s) { return Value(s.c_str(), static_cast<rapidjson::SizeType>(s.size()), memory); }
 
+// A deep copy. RapidJSON's own (Value(value, allocator)) goes through a
+// document on the default stack, which rapidjson_stack.h avoids.
+Value copy(const Value& value) {
+    if (value.IsObject()) {
+        Value v(rapidjson::kObjectType);
+        for (const auto& member : value.GetObject()) v.AddMember(copy(member.name), copy(member.value), memory);
+        return v;
+    }
+    if (value.IsArray()) {
+        Value v(rapidjson::kArrayType);
+        for (const auto& item : value.GetArray()) v.PushBack(copy(item), memory);
+        return v;
+    }
+    return Value(value, memory);
+}
+
 Value object(std::initializer_list<std::pair<const char*, Value>> entries) {
     Value v(rapidjson::kObjectType);
-    for (auto& entry : entries) v.AddMember(text(entry.first), Value(const_cast<Value&>(entry.second), memory), memory);
+    for (auto& entry : entries) v.AddMember(text(entry.first), copy(entry.second), memory);
     return v;
 }
 
