@@ -15,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis.h"
 #include "diagnostic_format.h"
 #include "driver.h"
 #include "emit.h"
@@ -22,6 +23,7 @@
 #include "outline.h"
 #include "output.h"
 #include "parallel_check.h"
+#include "verify.h"
 
 driver ddriver;
 CompUnit* root = nullptr;
@@ -68,6 +70,7 @@ int run_one(const char* path) {
 struct Settings {
     std::vector<std::string> files;
     bool check = false;
+    bool verify = false;
     std::string diagnostics = "bison";
     std::string emit = "outline";
     bool fold = false, no_fold = false;
@@ -133,18 +136,23 @@ int run_with_options(int argc, char** argv) {
         ->type_name("FILE");
     app.add_flag("--check", settings.check,
                  "parse only: no outline and no start.../end... lines, messages as usual");
-    app.add_option("--diagnostics", settings.diagnostics,
+    auto* verify = app.add_flag("--verify", settings.verify,
+                                "compare each file's messages with those its comments expect "
+                                "(// expected-error {{text}}, see docs/verify.md): the differences on standard "
+                                "error, status 1 when there are any");
+    auto* diagnostics = app.add_option("--diagnostics", settings.diagnostics,
                    "message format: bison (as without options: scanner messages on standard output, the "
                    "syntax error on standard error), human (file:line:column, the line and a caret, all on "
                    "standard error; scanner messages are errors) or json (one object per line on standard "
                    "error)")
         ->check(CLI::IsMember({"bison", "human", "json"}))
         ->capture_default_str();
-    app.add_option("--emit", settings.emit,
+    auto* emit = app.add_option("--emit", settings.emit,
                    "what to print for each file: outline (between start... and end...), json (one document), "
                    "dot (a Graphviz graph) or html (a page to explore it)")
         ->check(CLI::IsMember({"outline", "json", "dot", "html"}))
         ->capture_default_str();
+    verify->excludes(diagnostics)->excludes(emit);
     app.add_flag("--fold", settings.fold, "json: show a node that only wraps a single child as that child");
     app.add_flag("--no-fold", settings.no_fold, "dot and html: show every node (they fold by default)");
     app.add_option("--color", settings.color, "colour the human messages: auto (on a terminal), always, never")
@@ -181,7 +189,19 @@ int run_with_options(int argc, char** argv) {
         StdoutBuffer::install();
         // Standard input is read by one file only, in its turn.
         bool reads_stdin = std::find(settings.files.begin(), settings.files.end(), "-") != settings.files.end();
-        if (settings.check && settings.files.size() > 1 && !reads_stdin) {
+        if (settings.verify) {
+            auto verify_one = [&](const std::string& file, std::ostream& report) {
+                const std::string name = file == "-" ? "<stdin>" : file;
+                return sysy::verify::verify_file(name, sysy::analyse_file(file), report);
+            };
+            if (settings.files.size() > 1 && !reads_stdin) {
+                status = sysy::check_in_parallel(settings.files.size(), [&](size_t i, std::ostream&, std::ostream& err) {
+                    return verify_one(settings.files[i], err);
+                });
+            } else {
+                for (const auto& file : settings.files) status = std::max(status, verify_one(file, std::cerr));
+            }
+        } else if (settings.check && settings.files.size() > 1 && !reads_stdin) {
             status = sysy::check_in_parallel(settings.files.size(), [&](size_t i, std::ostream& out, std::ostream& err) {
                 return run_file(settings.files[i], settings, color, out, err);
             });
