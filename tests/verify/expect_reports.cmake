@@ -21,5 +21,6 @@ foreach(source IN LISTS sources)
   endif()
 endforeach()
 if(failures)
-  message(FATAL_ERROR "${failures}")
+  message("${failures}")  # as it stands, where FATAL_ERROR would reflow it
+  message(FATAL_ERROR "files of ${DIR} that did not give their report: see above")
 endif()
