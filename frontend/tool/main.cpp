@@ -164,7 +164,8 @@ int run_with_options(int argc, char** argv) {
         "\n"
         "Exit status: 0 when every file parsed (with --diagnostics=human or json: and had no message);\n"
         "1 when a file had a syntax error, could not be read, or the process ran out of memory or could\n"
-        "not write its output; 2 for a command line that cannot be used. With several files, the worst.");
+        "not write its output (with --verify: when a file did not give the messages it expects); 2 for a\n"
+        "command line that cannot be used. With several files, the worst.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
