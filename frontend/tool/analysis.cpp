@@ -1,14 +1,9 @@
 #include "analysis.h"
 
-#include <iostream>
-#include <iterator>
-
 namespace sysy {
 
-ParseResult analyse_file(const std::string& path) {
-    if (path != "-") return parse_file(path);
-    std::string text(std::istreambuf_iterator<char>(std::cin), {});
-    return parse_text(std::move(text), "<stdin>");
+ParseResult analyse_file(const std::string& path, const ParseOptions& options) {
+    return path == "-" ? parse_descriptor(0, "<stdin>", options) : parse_file(path, options);
 }
 
 }  // namespace sysy

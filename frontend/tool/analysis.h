@@ -11,7 +11,7 @@
 namespace sysy {
 
 // The file at `path`; "-" reads standard input, named "<stdin>".
-ParseResult analyse_file(const std::string& path);
+ParseResult analyse_file(const std::string& path, const ParseOptions& options = {});
 
 }  // namespace sysy
 

@@ -19,6 +19,7 @@ const char* level_name(Level level) {
 Level level_of(Severity severity) {
     switch (severity) {
     case Severity::error: return Level::error;
+    case Severity::warning: return Level::warning;
     case Severity::note: return Level::note;
     }
     return Level::error;
@@ -196,10 +197,10 @@ private:
 
 std::vector<Message> messages_of(const ParseResult& result) {
     std::vector<Message> seen;
-    for (const Diagnostic& d : result.diagnostics) {
-        uint32_t line = result.source ? result.source->position(d.range.begin).line : 0;
+    for_each_message(result.diagnostics, [&](const Diagnostic& d) {
+        uint32_t line = result.source && d.located ? result.source->position(d.range.begin).line : 0;
         seen.push_back(Message{level_of(d.severity), line, d.message});
-    }
+    });
     return seen;
 }
 
