@@ -55,12 +55,9 @@ void write_diagnostic(JsonWriter& out, const Analysis& analysis, const Diagnosti
         for (const Diagnostic& note : d.notes) {
             out.StartObject();
             out.Key("location");
-            out.StartObject();
-            out.Key("uri");
-            write_string(out, analysis.uri);
-            out.Key("range");
-            write_source_range(out, analysis, note, encoding);
-            out.EndObject();
+            SourceRange where = note.located ? note.range : SourceRange{0, 0};
+            write_location(out, analysis.uri, analysis.lines->position(where.begin, encoding),
+                           analysis.lines->position(where.end, encoding));
             out.Key("message");
             write_string(out, note.message);
             out.EndObject();

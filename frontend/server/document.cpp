@@ -67,12 +67,16 @@ void Document::hand_over() {
         pending_version_ = version_;
         ++generation_;
     }
+    work_now();
+}
+
+void Document::work_now() {
     if (threaded_) {
         wake_.notify_all();
-    } else {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (step(lock)) {
-        }
+        return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (step(lock)) {
     }
 }
 
@@ -81,13 +85,7 @@ void Document::request(Task run) {
         std::lock_guard<std::mutex> lock(mutex_);
         tasks_.push_back(std::move(run));
     }
-    if (threaded_) {
-        wake_.notify_all();
-    } else {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (step(lock)) {
-        }
-    }
+    work_now();
 }
 
 void Document::close(bool clear) {

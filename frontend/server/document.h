@@ -91,6 +91,7 @@ private:
     bool closed_ = false;
 
     void hand_over();                 // the current text to the worker
+    void work_now();                  // wakes the worker, or (without threads) does its work
     void work();                      // the worker's loop
     bool step(std::unique_lock<std::mutex>& lock);  // one piece of work, if any
     void publish(const Analysis& analysis, uint64_t generation);

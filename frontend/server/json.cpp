@@ -101,4 +101,13 @@ void write_range(JsonWriter& out, Position start, Position end) {
     out.EndObject();
 }
 
+void write_location(JsonWriter& out, std::string_view uri, Position start, Position end) {
+    out.StartObject();
+    out.Key("uri");
+    write_string(out, uri);
+    out.Key("range");
+    write_range(out, start, end);
+    out.EndObject();
+}
+
 }  // namespace sysy::server

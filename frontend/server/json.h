@@ -49,6 +49,8 @@ std::string document_uri(const JsonValue& params);
 void write_string(JsonWriter& out, std::string_view text);
 void write_position(JsonWriter& out, Position position);
 void write_range(JsonWriter& out, Position start, Position end);
+// {uri, range}
+void write_location(JsonWriter& out, std::string_view uri, Position start, Position end);
 
 }  // namespace sysy::server
 

@@ -171,12 +171,8 @@ void write_symbol_information(JsonWriter& out, const Analysis& analysis, const S
     out.Key("kind");
     out.Int(symbol.kind);
     out.Key("location");
-    out.StartObject();
-    out.Key("uri");
-    write_string(out, analysis.uri);
-    out.Key("range");
-    write_range(out, lines.position(symbol.selection.begin, encoding), lines.position(symbol.selection.end, encoding));
-    out.EndObject();
+    write_location(out, analysis.uri, lines.position(symbol.selection.begin, encoding),
+                   lines.position(symbol.selection.end, encoding));
     if (container) {
         out.Key("containerName");
         write_string(out, *container);
