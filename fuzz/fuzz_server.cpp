@@ -25,7 +25,7 @@ std::string framed(const std::string& body) {
 }
 
 std::string json_string(std::string_view text) {
-    rapidjson::StringBuffer buffer;
+    JsonBuffer buffer;
     JsonWriter out(buffer);
     write_string(out, text);
     return buffer.GetString();
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MessageReader reader(written);
     std::string body, problem;
     while (reader.next(body, problem) == MessageReader::Result::message) {
-        rapidjson::Document message;
+        JsonDocument message;
         message.Parse(body.data(), body.size());
         if (message.HasParseError() || !message.IsObject()) __builtin_trap();
     }

@@ -95,7 +95,7 @@ void Document::close(bool clear) {
         closed_ = true;
         if (clear) {
         std::string params = "{\"uri\":";
-        rapidjson::StringBuffer buffer;
+        JsonBuffer buffer;
         JsonWriter out(buffer);
         write_string(out, uri_);
         params += buffer.GetString();
@@ -183,7 +183,7 @@ bool Document::step(std::unique_lock<std::mutex>& lock) {
 }
 
 void Document::publish(const Analysis& analysis, uint64_t generation) {
-    rapidjson::StringBuffer buffer;
+    JsonBuffer buffer;
     JsonWriter out(buffer);
     write_diagnostics(analysis, server_.client(), out);
     std::lock_guard<std::mutex> publishing(publish_mutex_);

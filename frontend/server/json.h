@@ -4,9 +4,9 @@
 #ifndef SYSY_SERVER_JSON_H
 #define SYSY_SERVER_JSON_H
 
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+// RapidJSON through the project's stack allocator, whose first push adds
+// to no null pointer; no other RapidJSON header comes before it.
+#include "rapidjson_stack.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -17,8 +17,10 @@
 
 namespace sysy::server {
 
-using JsonValue = rapidjson::Value;
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
+using JsonDocument = sysy_json::Document;
+using JsonValue = sysy_json::Value;
+using JsonBuffer = sysy_json::StringBuffer;
+using JsonWriter = sysy_json::Writer<JsonBuffer>;
 
 // A parameter that is missing or of the wrong type.
 class InvalidParams : public std::runtime_error {

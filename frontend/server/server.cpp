@@ -13,14 +13,14 @@ namespace sysy::server {
 namespace {
 
 std::string json_text(const JsonValue& value) {
-    rapidjson::StringBuffer buffer;
+    JsonBuffer buffer;
     JsonWriter out(buffer);
     value.Accept(out);
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 std::string quoted(std::string_view text) {
-    rapidjson::StringBuffer buffer;
+    JsonBuffer buffer;
     JsonWriter out(buffer);
     write_string(out, text);
     return std::string(buffer.GetString(), buffer.GetSize());
@@ -142,7 +142,7 @@ void Server::forget_request(const std::string& id) {
 
 void Server::handle(std::string_view body) {
     if (options_.log_level >= 2) log(2, "--> " + std::string(body.substr(0, 300)));
-    auto message = std::make_shared<rapidjson::Document>();
+    auto message = std::make_shared<JsonDocument>();
     message->Parse<rapidjson::kParseValidateEncodingFlag>(body.data(), body.size());
     if (message->HasParseError()) {
         send_error("", parse_error, "the message is not JSON");
@@ -205,7 +205,7 @@ void Server::handle(std::string_view body) {
 }
 
 void Server::dispatch(const std::string& method, const std::string& id, bool is_request,
-                      const std::shared_ptr<rapidjson::Document>& message, const JsonValue& params) {
+                      const std::shared_ptr<JsonDocument>& message, const JsonValue& params) {
     if (method == "exit") {
         exited_ = true;
         return;
@@ -280,7 +280,7 @@ void Server::initialize(const std::string& id, const JsonValue& params) {
     }
     initialized_ = true;
 
-    rapidjson::StringBuffer buffer;
+    JsonBuffer buffer;
     JsonWriter out(buffer);
     out.StartObject();
     out.Key("capabilities");
@@ -418,7 +418,7 @@ void Server::cancel(const JsonValue& params) {
     }
 }
 
-void Server::document_request(const std::string& id, const std::shared_ptr<rapidjson::Document>& message,
+void Server::document_request(const std::string& id, const std::shared_ptr<JsonDocument>& message,
                               const JsonValue& params, Feature feature) {
     std::string uri = document_uri(params);
     auto target = document(uri);
@@ -441,7 +441,7 @@ void Server::document_request(const std::string& id, const std::shared_ptr<rapid
             return;
         }
         try {
-            rapidjson::StringBuffer buffer;
+            JsonBuffer buffer;
             JsonWriter out(buffer);
             feature(*analysis, client_, *params_in_message, out);
             send_result(id, std::string_view(buffer.GetString(), buffer.GetSize()));
@@ -465,7 +465,7 @@ void Server::workspace_symbols(const std::string& id, const JsonValue& params) {
             held.push_back(std::move(analysis));
         }
     }
-    rapidjson::StringBuffer buffer;
+    JsonBuffer buffer;
     JsonWriter out(buffer);
     write_workspace_symbols(analyses, query, 1000, client_, out);
     send_result(id, std::string_view(buffer.GetString(), buffer.GetSize()));

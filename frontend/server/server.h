@@ -93,7 +93,7 @@ private:
     std::map<std::string, std::shared_ptr<std::atomic<int>>> requests_;
 
     void dispatch(const std::string& method, const std::string& id, bool is_request,
-                  const std::shared_ptr<rapidjson::Document>& message, const JsonValue& params);
+                  const std::shared_ptr<JsonDocument>& message, const JsonValue& params);
 
     void initialize(const std::string& id, const JsonValue& params);
     void did_open(const JsonValue& params);
@@ -105,7 +105,7 @@ private:
     using Feature = void (*)(const Analysis&, const ClientOptions&, const JsonValue& params, JsonWriter& out);
     // Queues `feature` on the document's worker, to answer request `id`
     // from the analysis of the document's latest text.
-    void document_request(const std::string& id, const std::shared_ptr<rapidjson::Document>& message,
+    void document_request(const std::string& id, const std::shared_ptr<JsonDocument>& message,
                           const JsonValue& params, Feature feature);
     std::shared_ptr<Document> document(const std::string& uri) const;
     void reap_closed(bool wait);

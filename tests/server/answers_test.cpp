@@ -2,8 +2,6 @@
 // is easier made than found: quick fixes from fix-its.
 #include <gtest/gtest.h>
 
-#include <rapidjson/document.h>
-
 #include "analysis.h"
 #include "answers.h"
 
@@ -11,11 +9,11 @@ using namespace sysy::server;
 
 namespace {
 
-rapidjson::Document answer(const std::function<void(JsonWriter&)>& write) {
-    rapidjson::StringBuffer buffer;
+JsonDocument answer(const std::function<void(JsonWriter&)>& write) {
+    JsonBuffer buffer;
     JsonWriter out(buffer);
     write(out);
-    rapidjson::Document d;
+    JsonDocument d;
     d.Parse(buffer.GetString());
     EXPECT_FALSE(d.HasParseError()) << buffer.GetString();
     return d;
