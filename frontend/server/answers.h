@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis.h"
+#include "document_analysis.h"
 #include "json.h"
 
 namespace sysy::server {

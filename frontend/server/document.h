@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "analysis.h"
+#include "document_analysis.h"
 #include "json.h"
 #include "positions.h"
 

@@ -2,7 +2,7 @@
 // is easier made than found: quick fixes from fix-its.
 #include <gtest/gtest.h>
 
-#include "analysis.h"
+#include "document_analysis.h"
 #include "answers.h"
 
 using namespace sysy::server;

@@ -2,8 +2,8 @@
 // result for its text and what the features read from it. An analysis never
 // changes once built; the features of a request read the latest one while a
 // newer one is being built.
-#ifndef SYSY_SERVER_ANALYSIS_H
-#define SYSY_SERVER_ANALYSIS_H
+#ifndef SYSY_SERVER_DOCUMENT_ANALYSIS_H
+#define SYSY_SERVER_DOCUMENT_ANALYSIS_H
 
 #include <cstdint>
 #include <memory>

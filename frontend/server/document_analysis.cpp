@@ -1,4 +1,4 @@
-#include "analysis.h"
+#include "document_analysis.h"
 
 #include <algorithm>
 
