@@ -2,7 +2,8 @@
 // The data block holds the source text and the tree in pre-order, seven
 // entries per node: class, member (2 x index + 1 for a list element; -1 for
 // the root), begin, end (in characters of the text), number of children,
-// value (0 for none) and the classes folded into it (0 for none). Source
+// value (0 for none) and the classes folded into it (0 for none); with
+// a stride of 8, an eighth: the caller's fields, an object (0 for none). Source
 // lines are drawn only where they are in view; tree rows only when their
 // parent is opened, so a big program costs little until it is explored.
 (function () {
@@ -22,7 +23,8 @@
   // ---- The tree ----
 
   const flat = data.tree || [];
-  const count = flat.length / 7;
+  const stride = data.stride || 7;  // 8 with the caller's fields of each node
+  const count = flat.length / stride;
   const kind = new Uint8Array(count);
   const member = new Int32Array(count);
   const begin = new Uint32Array(count);
@@ -33,12 +35,13 @@
   const after = new Uint32Array(count);  // one past the node's last descendant
   const value = new Array(count);
   const folded = new Array(count);
+  const fields = new Array(count);
   {
     // No recursion: a tree may be thousands of levels deep.
     const open = [];
     const left = new Uint32Array(count);
     for (let i = 0; i < count; i++) {
-      const o = 7 * i;
+      const o = stride * i;
       kind[i] = flat[o];
       member[i] = flat[o + 1];
       begin[i] = flat[o + 2];
@@ -46,6 +49,7 @@
       kids[i] = flat[o + 4];
       value[i] = flat[o + 5] || '';
       folded[i] = flat[o + 6] || null;
+      fields[i] = stride > 7 ? flat[o + 7] || null : null;
       const up = open.length ? open[open.length - 1] : -1;
       parent[i] = up;
       depth[i] = up < 0 ? 0 : depth[up] + 1;
@@ -295,8 +299,11 @@
       const v = value[i].length > 80 ? value[i].slice(0, 79) + '\u2026' : value[i];
       row.appendChild(el('span', 'value', v));
     }
+    const extra = fields[i] ? Object.keys(fields[i]).map((k) => k + ': ' + fields[i][k]).join(', ') : '';
+    if (extra) row.appendChild(el('span', 'fields', extra));
     if (text !== null) row.appendChild(el('span', 'at', position(begin[i])));
     let title = kinds[kind[i]] + (value[i] ? ' ' + value[i] : '');
+    if (extra) title += '\n' + extra;
     if (text !== null) title += '\n' + position(begin[i]) + '\u2013' + position(end[i]);
     if (folded[i]) title += '\nfolded: ' + folded[i].map((k) => kinds[k]).join(' \u203a ');
     row.title = title;
