@@ -128,7 +128,8 @@ private:
     const sysy::SourceFile& source_;
     PositionCursor begins_, ends_;
 
-    void key(const char* name) {
+    // Inlined where the name is a literal, its length then known.
+    __attribute__((always_inline)) void key(const char* name) {
         size_t length = std::strlen(name);
         char* o = sink_.buffer().room(length + 4);
         *o++ = ',';

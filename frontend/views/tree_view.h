@@ -24,7 +24,12 @@ namespace tree_view {
 
 // A class's name, as JSON's "kind" and the labels give it (the outline's own
 // spelling "FuncFParamas" stays the outline's).
-template <class N> const char* name_of() { return node_kind_name(N::class_kind); }
+inline constexpr const char* class_names[] = {
+#define SYSY_VIEW_CLASS_NAME(Name) #Name,
+    SYSY_NODE_CLASSES(SYSY_VIEW_CLASS_NAME)
+#undef SYSY_VIEW_CLASS_NAME
+};
+template <class N> constexpr const char* name_of() { return class_names[static_cast<int>(N::class_kind)]; }
 
 // ---- Members ----
 
@@ -202,7 +207,8 @@ public:
     explicit Sink(OutputBuffer& out) : out_(out) {}
     OutputBuffer& buffer() { return out_; }
 
-    void put(std::string_view text) {
+    // Inlined: most pieces are a few bytes, of a length known where they are written.
+    __attribute__((always_inline)) void put(std::string_view text) {
         if (text.size() <= OutputBuffer::small_piece) {
             char* at = out_.room(text.size());
             std::memcpy(at, text.data(), text.size());
@@ -211,7 +217,7 @@ public:
             out_.sputn(text.data(), static_cast<std::streamsize>(text.size()));
         }
     }
-    void put(char c) {
+    __attribute__((always_inline)) void put(char c) {
         char* at = out_.room(1);
         *at = c;
         out_.commit(at + 1);
