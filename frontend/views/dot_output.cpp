@@ -24,7 +24,9 @@ using namespace tree_view;
 // '\' escaped, '&' written as an entity (labels read entities), control
 // characters as their visible pictures (U+2400...), so that a label stays
 // on its line; a byte that begins no UTF-8 sequence as its Latin-1 reading,
-// since Graphviz reads its input as UTF-8.
+// since Graphviz reads its input as UTF-8; U+FFFE and U+FFFF, the only
+// characters left that XML does not allow (an SVG of them is not
+// well-formed), as U+FFFD.
 void dot_text(Sink& sink, std::string_view text) {
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = at + text.size();
@@ -52,6 +54,7 @@ void dot_text(Sink& sink, std::string_view text) {
                 ++at;
             } else if (size_t n = utf8_sequence(at, end)) {
                 std::memcpy(o, at, n);
+                if (n == 3 && at[0] == 0xEF && at[1] == 0xBF && at[2] >= 0xBE) o[2] = '\xBD';
                 o += n;
                 at += n;
             } else {
