@@ -50,10 +50,11 @@ while sum(map(len, out)) < (1 << 20):
     n += 1
 sys.stdout.write(''.join(out) + 'int main() { return f%d(1); }\n' % (n - 1))" > "$pages/functions.sy"
 "$frontend" --emit=html "$pages/functions.sy" > "$pages/functions.html" || { echo "functions.sy: no page"; exit 1; }
-# One line of 6,000 stray characters and one of 60,000: a mark each.
+# One line of 6,000 stray characters and one of 60,000: a mark each (every
+# message kept: no error limit).
 for n in 6000 60000; do
     python3 -c "print('@' * $n)" > "$pages/marks$n.sy"
-    "$frontend" --emit=html "$pages/marks$n.sy" > "$pages/marks$n.html" 2>/dev/null
+    "$frontend" --emit=html --error-limit=0 "$pages/marks$n.sy" > "$pages/marks$n.html" 2>/dev/null
     [ -s "$pages/marks$n.html" ] || { echo "marks$n.sy: no page"; exit 1; }
 done
 # 3,000,003 lines, the error on the last: past the browser's cap on an
