@@ -73,7 +73,7 @@ void quoted(Sink& sink, std::string_view text) {
     sink.put('"');
 }
 
-class DotWriter final : public TreeWriter<DotWriter>, NodeFields {
+class DotWriter final : public TreeWriter<DotWriter> {
 public:
     DotWriter(Sink& sink, const sysy::SourceFile& source, const EmitOptions& options)
         : TreeWriter(options), sink_(sink), source_(source) {}
@@ -89,7 +89,13 @@ public:
             sink_.put("\\n");
             dot_text(sink_, value);
         }
-        extra_fields(node, *this);
+        // The caller's fields: a line of the label each, "name: value".
+        extra_fields(node, [&](const char* name, std::string_view text, bool) {
+            sink_.put("\\n");
+            dot_text(sink_, name);
+            sink_.put(": ");
+            dot_text(sink_, text);
+        });
         sink_.put('"');
         if (!value.empty()) sink_.put(", fillcolor=\"#fff4d6\"");
         sink_.put(", tooltip=\"");
@@ -115,30 +121,6 @@ private:
     Sink& sink_;
     const sysy::SourceFile& source_;
     uint64_t next_id_ = 0;
-
-    // The caller's extra fields: a line of the label each, "name: value".
-    void field_name(const char* name) {
-        sink_.put("\\n");
-        dot_text(sink_, name);
-        sink_.put(": ");
-    }
-    void text(const char* name, std::string_view value) override {
-        field_name(name);
-        dot_text(sink_, value);
-    }
-    void integer(const char* name, int64_t value) override {
-        field_name(name);
-        sink_.put_int(value);
-    }
-    void real(const char* name, double value) override {
-        field_name(name);
-        char digits[32];
-        sink_.put(std::string_view(digits, double_text(value, digits)));
-    }
-    void flag(const char* name, bool value) override {
-        field_name(name);
-        sink_.put(value ? "true" : "false");
-    }
 
     void tooltip(SourceRange range) {
         sysy::SourcePosition begin = source_.position(range.begin), end = source_.position(range.end);

@@ -11,7 +11,6 @@
 // count the characters of the text as the page has it (UTF-16 units), not
 // bytes. The page draws only the source lines in view and the tree rows
 // whose parents are open, so that a program of megabytes stays usable.
-#include <cmath>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -91,7 +90,7 @@ private:
     }
 };
 
-class HtmlWriter final : public TreeWriter<HtmlWriter>, NodeFields {
+class HtmlWriter final : public TreeWriter<HtmlWriter> {
 public:
     HtmlWriter(Sink& sink, const Units& units, MemberNames& names, const EmitOptions& options)
         : TreeWriter(options), sink_(sink), units_(units), names_(names) {}
@@ -126,9 +125,16 @@ public:
         if (has_fields()) {
             // An eighth entry: the caller's fields as an object, 0 for none.
             sink_.put(',');
-            fields_open_ = false;
-            extra_fields(node, *this);
-            sink_.put(fields_open_ ? '}' : '0');
+            bool open = false;
+            extra_fields(node, [&](const char* name, std::string_view text, bool quoted) {
+                sink_.put(open ? ',' : '{');
+                open = true;
+                json_string(sink_, name, true);
+                sink_.put(':');
+                if (quoted) json_string(sink_, text, true);
+                else sink_.put(text);
+            });
+            sink_.put(open ? '}' : '0');
         }
         each_child(node, [&](const Child& child) {
             member_ = 2L * names_.index(child.member) + (child.element ? 1 : 0);
@@ -141,34 +147,7 @@ private:
     const Units& units_;
     MemberNames& names_;
     bool first_ = true;
-    bool fields_open_ = false;
     long member_ = -1;  // how the next node written is held by its parent
-
-    void field_name(const char* name) {
-        sink_.put(fields_open_ ? ',' : '{');
-        fields_open_ = true;
-        json_string(sink_, name, true);
-        sink_.put(':');
-    }
-    void text(const char* name, std::string_view value) override {
-        field_name(name);
-        json_string(sink_, value, true);
-    }
-    void integer(const char* name, int64_t value) override {
-        field_name(name);
-        sink_.put_int(value);
-    }
-    void real(const char* name, double value) override {
-        field_name(name);
-        char digits[32];
-        std::string_view shown(digits, double_text(value, digits));
-        if (std::isfinite(value)) sink_.put(shown);
-        else json_string(sink_, shown, true);
-    }
-    void flag(const char* name, bool value) override {
-        field_name(name);
-        sink_.put(value ? "true" : "false");
-    }
 };
 
 void page_start(Sink& sink) {

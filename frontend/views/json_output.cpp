@@ -28,7 +28,7 @@ namespace {
 
 using namespace tree_view;
 
-class JsonWriter final : public TreeWriter<JsonWriter>, NodeFields {
+class JsonWriter final : public TreeWriter<JsonWriter> {
 public:
     JsonWriter(Sink& sink, const sysy::SourceFile& source, const EmitOptions& options)
         : TreeWriter(options), sink_(sink), source_(source), begins_(source), ends_(source) {}
@@ -44,7 +44,11 @@ public:
                 json_string(sink_, source_.text_of(node.range));
             }
         }
-        extra_fields(node, *this);
+        extra_fields(node, [&](const char* name, std::string_view text, bool quoted) {
+            key(name);
+            if (quoted) json_string(sink_, text);
+            else sink_.put(text);
+        });
         sink_.put('}');
     }
 
@@ -100,27 +104,6 @@ public:
         sink_.put('"');
         sink_.put(spelling(word));  // none needs escaping
         sink_.put('"');
-    }
-
-    // The caller's extra fields.
-    void text(const char* name, std::string_view value) override {
-        key(name);
-        json_string(sink_, value);
-    }
-    void integer(const char* name, int64_t number) override {
-        key(name);
-        sink_.put_int(number);
-    }
-    void real(const char* name, double number) override {
-        key(name);
-        char digits[32];
-        std::string_view shown(digits, double_text(number, digits));
-        if (std::isfinite(number)) sink_.put(shown);
-        else json_string(sink_, shown);
-    }
-    void flag(const char* name, bool value) override {
-        key(name);
-        sink_.put(value ? std::string_view("true") : std::string_view("false"));
     }
 
 private:

@@ -10,6 +10,9 @@
 #ifndef SYSY_TREE_WRITER_H
 #define SYSY_TREE_WRITER_H
 
+#include <charconv>
+#include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "emit.h"
@@ -51,10 +54,29 @@ protected:
         children_.resize(first);
     }
 
-    // Hands the caller's extra fields of `node` to `into`; false without any.
+    // Whether the caller gives fields of its own.
     bool has_fields() const { return static_cast<bool>(fields_); }
-    void extra_fields(const TreeNode& node, NodeFields& into) const {
-        if (fields_) fields_(node, into);
+    // Calls each(name, text, quoted) for each of the caller's fields of
+    // `node`: the value as text, and whether it is a string (text, or a
+    // number JSON has none for: "inf", "nan") rather than a number or a flag.
+    template <class Each> void extra_fields(const TreeNode& node, Each&& each) const {
+        if (!fields_) return;
+        struct AsText final : NodeFields {
+            Each& each;
+            explicit AsText(Each& e) : each(e) {}
+            void text(const char* name, std::string_view value) override { each(name, value, true); }
+            void integer(const char* name, int64_t value) override {
+                char digits[24];
+                each(name, std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + 24, value).ptr - digits)),
+                     false);
+            }
+            void real(const char* name, double value) override {
+                char digits[32];
+                each(name, std::string_view(digits, double_text(value, digits)), !std::isfinite(value));
+            }
+            void flag(const char* name, bool value) override { each(name, value ? "true" : "false", false); }
+        } as_text(each);
+        fields_(node, as_text);
     }
 
 private:
