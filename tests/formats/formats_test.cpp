@@ -307,7 +307,7 @@ TEST(Json, AStringLiteralIsGivenAsTheTreeHoldsItAndAsWritten) {
         sysy::ParseResult parsed = sysy::parse_text(std::string("int main() { putf(") + c.literal + "); return 0; }");
         ASSERT_TRUE(parsed.tree);
         for (bool fold : {false, true}) {
-            rapidjson::Document doc;
+            sysy_json::Document doc;
             parse_json(doc, emit(parsed, Format::json, fold));
             // Down to the literal: the first UnaryExp with a stringConst.
             std::vector<const rapidjson::Value*> todo{&doc["tree"]};
@@ -365,7 +365,7 @@ TEST(Formats, ExtraFieldsFromTheCallerReachEveryView) {
     EXPECT_NE(j.find("\"floatNum\":0.25,\"twice\":0.5,\"spelled\":\"0.25\"}"), std::string::npos) << j;
     EXPECT_NE(j.find("\"identifier\":\"f\",\"funcRParams\":"), std::string::npos) << j;
     EXPECT_NE(j.find(",\"call\":true}"), std::string::npos) << j;
-    rapidjson::Document doc;
+    sysy_json::Document doc;
     parse_json(doc, j);
     EXPECT_NE(d.find("Number\\nint 21\\ntwice: 42\\nspelled: 21\""), std::string::npos) << d;
     EXPECT_NE(h.find("\"stride\":8"), std::string::npos);
