@@ -19,12 +19,12 @@ SERVER = None
 URI = "file:///work/prog.sy"
 
 PROGRAM = """\
-int g = 1;
+int g = 1; float fa[2][3];
 const int N = 4, M[2] = {1, 2};
 /* a block
    comment */
 int add(int a, float b[][3]) {
-  int x = a;
+  int x = a + b[0][1];
   // one
   // two
   if (x > 0) {
@@ -34,7 +34,7 @@ int add(int a, float b[][3]) {
   return x;
 }
 int main() {
-  putint(add(g, 0));
+  putint(add(g, fa));
   return 0;
 }
 """
@@ -293,8 +293,8 @@ def test_features():
 
     symbols = client.result("textDocument/documentSymbol", doc)
     expect_equal([(s["name"], s["kind"]) for s in symbols],
-                 [("g", 13), ("N", 14), ("M", 14), ("add", 12), ("main", 12)], "the top-level symbols")
-    add = symbols[3]
+                 [("g", 13), ("fa", 13), ("N", 14), ("M", 14), ("add", 12), ("main", 12)], "the top-level symbols")
+    add = symbols[4]
     expect_equal(add["detail"], "int (int, float[][3])", "add's signature")
     expect_equal([(c["name"], c["kind"], c["detail"]) for c in add["children"]],
                  [("a", 13, "int"), ("b", 13, "float[][3]"), ("x", 13, "int"), ("h", 14, "const float")],
@@ -303,7 +303,8 @@ def test_features():
                  "add's name")
     expect_equal(add["range"]["start"], {"line": 4, "character": 0}, "add's range starts")
     expect_equal(add["range"]["end"], {"line": 13, "character": 1}, "add's range ends")
-    expect_equal(symbols[2]["detail"], "const int[2]", "M's type")
+    expect_equal(symbols[3]["detail"], "const int[2]", "M's type")
+    expect_equal(symbols[1]["detail"], "float[2][3]", "fa's type")
 
     # Without hierarchical support: SymbolInformation, locals in their function.
     flat_client, _ = started()
