@@ -503,6 +503,130 @@ def test_deep_and_long_inputs():
     expect_equal(client.finish(), 0, "the exit status")
 
 
+def at(line, character):
+    return {"line": line, "character": character}
+
+
+def span(line, start, end):
+    return {"start": at(line, start), "end": at(line, end)}
+
+
+def test_semantic_features():
+    """Everything that comes from the semantic model, on PROGRAM."""
+    client, _ = started({"textDocument": {"hover": {"contentFormat": ["markdown", "plaintext"]}}})
+    client.open(URI, PROGRAM)
+    expect_equal(client.diagnostics(URI, 1)["diagnostics"], [], "the program is clean")
+    doc = {"textDocument": {"uri": URI}}
+
+    def ask(method, position, **more):
+        return client.result(method, dict(doc, position=position, **more))
+
+    # Definition and declaration: of a global, a call, a parameter; none for
+    # the runtime library's functions.
+    for method in ("textDocument/definition", "textDocument/declaration"):
+        for where, wanted in ((at(15, 13), span(0, 4, 5)), (at(15, 10), span(4, 4, 7)), (at(5, 11), span(4, 12, 13)),
+                              (at(10, 8), span(5, 6, 7)), (at(5, 8), span(5, 6, 7))):
+            got = ask(method, where)
+            expect_equal((got or {}).get("range"), wanted, "%s at %r" % (method, where))
+            expect_equal(got["uri"], URI, "the definition's document")
+        expect_equal(ask(method, at(15, 4)), None, "%s of putint" % method)
+        expect_equal(ask(method, at(7, 5)), None, "%s in a comment" % method)
+
+    # References and highlights of x: declared on line 5, written on 10,
+    # read on 8, 10 and 12.
+    uses = [span(5, 6, 7), span(8, 6, 7), span(10, 4, 5), span(10, 8, 9), span(12, 9, 10)]
+    refs = ask("textDocument/references", at(12, 9), context={"includeDeclaration": True})
+    expect_equal([r["range"] for r in refs], uses, "references of x with its declaration")
+    refs = ask("textDocument/references", at(12, 9), context={"includeDeclaration": False})
+    expect_equal([r["range"] for r in refs], uses[1:], "references of x without")
+    marks = ask("textDocument/documentHighlight", at(8, 6))
+    expect_equal([(m["range"], m["kind"]) for m in marks],
+                 [(uses[0], 3), (uses[1], 2), (uses[2], 3), (uses[3], 2), (uses[4], 2)], "highlights of x")
+
+    # Hover.
+    def hover(position):
+        answer = ask("textDocument/hover", position)
+        return answer and answer["contents"]["value"]
+    for where, parts in ((at(1, 10), ["const int N = 4", "global constant"]),
+                         (at(1, 17), ["const int M[2] = {1, 2}"]),
+                         (at(15, 10), ["int add(int a, float b[][3])", "function"]),
+                         (at(4, 21), ["float b[][3]", "parameter"]),
+                         (at(15, 4), ["void putint(int a)", "runtime library", "Writes the integer"]),
+                         (at(0, 4), ["int g", "global variable", "initially 1"]),
+                         (at(9, 21), ["of type `float`", "value 0.5"])):
+        text = hover(where)
+        check(text and all(p in text for p in parts), "hover at %r: %r has %r" % (where, text, parts))
+    check("```sysy" in hover(at(1, 10)), "markdown where the client takes it")
+    expect_equal(hover(at(3, 4)), None, "no hover in a comment")
+
+    # Completion: what is visible at the start of line 12, with kinds; h
+    # (its block has ended) and the runtime's internal names are not.
+    items = ask("textDocument/completion", at(12, 2))["items"]
+    kinds = {i["label"]: i["kind"] for i in items}
+    for label, kind in (("x", 6), ("a", 6), ("b", 6), ("g", 6), ("N", 21), ("M", 21), ("add", 3), ("getint", 3),
+                        ("putf", 3), ("while", 14), ("return", 14)):
+        expect_equal(kinds.get(label), kind, "completion of %r" % label)
+    check("h" not in kinds and not any(k.startswith("_sysy") for k in kinds), "nothing out of scope: %r" % kinds)
+    detail = {i["label"]: i.get("detail") for i in items}
+    expect_equal(detail["putint"], "void putint(int a)", "a runtime function's signature")
+    items = ask("textDocument/completion", at(12, 10))["items"]  # after "return x"
+    expect_equal(sorted(i["label"] for i in items), ["x"], "completion of a typed prefix")
+
+    # Signature help in add(g, fa): the second argument.
+    help = ask("textDocument/signatureHelp", at(15, 16))
+    signature = help["signatures"][0]
+    expect_equal(signature["label"], "int add(int a, float b[][3])", "the signature")
+    expect_equal([signature["label"][p["label"][0]:p["label"][1]] for p in signature["parameters"]],
+                 ["int a", "float b[][3]"], "the parameters' labels")
+    expect_equal(help["activeParameter"], 1, "the active parameter")
+    expect_equal(ask("textDocument/signatureHelp", at(15, 9))["activeParameter"], 0, "putint's only argument")
+
+    # Inlay hints: a + b[0][1] is a float (a becomes one), and x an int.
+    hints = client.result("textDocument/inlayHint", dict(doc, range=span(0, 0, 0) | {"end": at(99, 0)}))
+    expect_equal(sorted((h["position"]["line"], h["position"]["character"], h["label"]) for h in hints),
+                 [(5, 10, "(int)"), (5, 10, "(float)")], "the conversions")
+
+    # Semantic tokens from the model: parameters, constants read-only,
+    # declarations, the runtime's functions.
+    data = client.result("textDocument/semanticTokens/full", doc)["data"]
+    legend = ["keyword", "number", "string", "comment", "operator", "function", "parameter", "variable"]
+    tokens = {(t[0], t[1]): (t[3], t[4]) for t in decode_tokens(data, {"tokenTypes": legend}, PROGRAM)}
+    for where, wanted in (((4, 12), ("parameter", 1)), ((5, 10), ("parameter", 0)), ((1, 10), ("variable", 3)),
+                          ((15, 2), ("function", 4)), ((4, 4), ("function", 1)), ((5, 6), ("variable", 1)),
+                          ((12, 9), ("variable", 0))):
+        expect_equal(tokens.get(where), wanted, "the token at %r" % (where,))
+
+    # Rename: scope-aware, refusing keywords, non-names and clashes.
+    def rename(position, name):
+        return client.request("textDocument/rename", dict(doc, position=position, newName=name))
+    edit = rename(at(12, 9), "y")["result"]
+    expect_equal(sorted((e["range"]["start"]["line"], e["range"]["start"]["character"], e["newText"])
+                        for e in edit["changes"][URI]),
+                 [(5, 6, "y"), (8, 6, "y"), (10, 4, "y"), (10, 8, "y"), (12, 9, "y")], "rename x to y")
+    for position, name, why in ((at(12, 9), "while", "keyword"), (at(12, 9), "9z", "not a name"),
+                                (at(12, 9), "a", "same scope"), (at(9, 16), "x", "would mean the renamed"),
+                                (at(4, 4), "putint", "would mean the renamed"), (at(15, 4), "out", "runtime library"),
+                                (at(0, 4), "fa", "same scope")):
+        answer = rename(position, name)
+        check("error" in answer and answer["error"]["code"] == -32803 and why in answer["error"]["message"],
+              "rename to %r refused (%s): %r" % (name, why, answer))
+    edit = rename(at(0, 4), "x")["result"]  # no x where g is used
+    expect_equal(len(edit["changes"][URI]), 2, "rename g to x")
+    prepared = client.result("textDocument/prepareRename", dict(doc, position=at(12, 9)))
+    expect_equal(prepared, {"range": span(12, 9, 10), "placeholder": "x"}, "prepare rename")
+    expect_equal(error_code(client.request("textDocument/prepareRename", dict(doc, position=at(15, 4)))), -32803,
+                 "prepare rename of putint")
+
+    # With a syntax error, the names still answer, as far as the tree goes.
+    client.change(URI, 2, [{"range": span(16, 10, 11), "text": ""}])  # "return 0" without ";"
+    check(client.diagnostics(URI, 2)["diagnostics"], "an error without the ';'")
+    # Where the parse keeps a tree past the error, its names answer.
+    if client.result("textDocument/documentSymbol", doc):
+        got = ask("textDocument/definition", at(12, 9))
+        expect_equal(got and got["range"], span(5, 6, 7), "definition with a syntax error after it")
+    expect_equal(client.finish(), 0, "the exit status")
+
+
 # ---- Random edits, seeded ----
 
 PIECES = ["\n", "\r\n", "\r", " ", "int ", "x", "{", "}", "(", ")", ";", "= 1", "//c", "/*", "*/", '"', "\u00e9",
