@@ -100,6 +100,51 @@ local function main()
   check(range ~= nil and range.start.line == 11 and range.start.character == 4 and range["end"].character == 9,
         "the innermost selection is the name: " .. vim.inspect(range))
 
+  -- Definition, hover and rename come from the semantic model.
+  local capabilities = client.server_capabilities or client.resolved_capabilities or {}
+  if not capabilities.definitionProvider then
+    say("skipped definition, hover and rename: the server does not offer them")
+  else
+    -- Jump from the call of add (line 12) to its definition (line 5).
+    vim.api.nvim_win_set_cursor(0, { 12, 14 })
+    vim.lsp.buf.definition()
+    local jumped = vim.wait(10000, function()
+      local cursor = vim.api.nvim_win_get_cursor(0)
+      return cursor[1] == 5 and cursor[2] == 4
+    end, 20)
+    check(jumped, "definition jumps to add's name: " .. vim.inspect(vim.api.nvim_win_get_cursor(0)))
+
+    -- Hover on the call: a floating window with the signature.
+    vim.api.nvim_win_set_cursor(0, { 12, 14 })
+    vim.lsp.buf.hover()
+    local shown_text
+    vim.wait(10000, function()
+      for _, win in ipairs(vim.api.nvim_list_wins()) do
+        if vim.api.nvim_win_get_config(win).relative ~= "" then
+          shown_text = table.concat(vim.api.nvim_buf_get_lines(vim.api.nvim_win_get_buf(win), 0, -1, false), "\n")
+          return true
+        end
+      end
+      return false
+    end, 20)
+    check(shown_text ~= nil and shown_text:find("int add(int a, int b)", 1, true) ~= nil,
+          "hover shows add's signature: " .. vim.inspect(shown_text))
+    for _, win in ipairs(vim.api.nvim_list_wins()) do
+      if vim.api.nvim_win_get_config(win).relative ~= "" then vim.api.nvim_win_close(win, true) end
+    end
+
+    -- Rename total to sum: its declaration and its uses.
+    vim.api.nvim_win_set_cursor(0, { 3, 5 })
+    vim.lsp.buf.rename("sum")
+    local renamed = vim.wait(10000, function()
+      local text = table.concat(vim.api.nvim_buf_get_lines(buf, 0, -1, false), "\n")
+      return not text:find("total", 1, true)
+    end, 20)
+    local lines = vim.api.nvim_buf_get_lines(buf, 0, -1, false)
+    check(renamed and lines[3] == "int sum;" and lines[12] == "    sum = add(sum, i);",
+          "rename changes the declaration and every use: " .. vim.inspect({ lines[3], lines[12], lines[15] }))
+  end
+
   vim.lsp.stop_client(client_id)
   check(vim.wait(10000, function() return vim.lsp.client_is_stopped(client_id) end, 20), "the server stops")
 end
