@@ -42,7 +42,7 @@ struct Analysis {
 
     // The tree the features read: the whole one, or what parsed around
     // the syntax errors.
-    const CompUnit* tree() const { return parse.tree.get(); }
+    CompUnit* tree() const { return parse.tree.get(); }
 
     std::string_view text() const { return parse.source ? std::string_view(parse.source->text()) : std::string_view(); }
     // The word that holds byte `offset`, or the one that ends there (a

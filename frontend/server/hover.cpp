@@ -120,7 +120,7 @@ void write_hover(const Analysis& analysis, Position position, const ClientOption
         if (symbol->kind == SymbolKind::RuntimeFunction)
             for (const Runtime& r : runtime)
                 if (symbol->name == r.name) text.line(r.description);
-    } else if (analysis.model && analysis.parse.tree) {
+    } else if (analysis.model && analysis.tree()) {
         // A literal or an operator: the type and value of the expression it makes.
         const Word* word = analysis.word_at(offset);
         if (!word || (word->kind != WordKind::number && word->kind != WordKind::op)) {
@@ -129,7 +129,7 @@ void write_hover(const Analysis& analysis, Position position, const ClientOption
         }
         const Type* type = nullptr;
         std::optional<ConstantValue> value;
-        for (TreeNode* node : nodes_at(*analysis.parse.tree, word->begin)) {
+        for (TreeNode* node : nodes_at(*analysis.tree(), word->begin)) {
             if (const Type* t = analysis.model->type_of(*node)) {
                 type = t;
                 value = analysis.model->value_of(*node);

@@ -36,7 +36,7 @@ public:
 
     std::vector<OutlineSymbol> top_level() {
         std::vector<OutlineSymbol> symbols;
-        const CompUnit* unit = analysis_.parse.tree.get();
+        const CompUnit* unit = analysis_.tree();
         if (!unit) return symbols;
         for (const auto& item : unit->declDefList) {
             if (!item) continue;
