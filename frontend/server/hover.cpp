@@ -28,6 +28,10 @@ std::string declarator(const Type& type, const std::string& name) {
 
 std::string signature_of(const Symbol& symbol) {
     const Signature& s = symbol.signature;
+    // The timing functions as the program writes them: starttime(), whose
+    // line the front end passes itself.
+    if (symbol.kind == SymbolKind::RuntimeFunction && symbol.name.compare(0, 6, "_sysy_") == 0)
+        return std::string(base_name(s.result)) + " " + symbol.name.substr(6) + "()";
     std::string text = std::string(base_name(s.result)) + " " + symbol.name + "(";
     for (size_t i = 0; i < s.parameters.size(); ++i) {
         if (i) text += ", ";

@@ -528,7 +528,7 @@ def test_semantic_features():
     # the runtime library's functions.
     for method in ("textDocument/definition", "textDocument/declaration"):
         for where, wanted in ((at(15, 13), span(0, 4, 5)), (at(15, 10), span(4, 4, 7)), (at(5, 11), span(4, 12, 13)),
-                              (at(10, 8), span(5, 6, 7)), (at(5, 8), span(5, 6, 7))):
+                              (at(10, 8), span(5, 6, 7)), (at(5, 6), span(5, 6, 7))):
             got = ask(method, where)
             expect_equal((got or {}).get("range"), wanted, "%s at %r" % (method, where))
             expect_equal(got["uri"], URI, "the definition's document")
@@ -586,8 +586,8 @@ def test_semantic_features():
 
     # Inlay hints: a + b[0][1] is a float (a becomes one), and x an int.
     hints = client.result("textDocument/inlayHint", dict(doc, range=span(0, 0, 0) | {"end": at(99, 0)}))
-    expect_equal(sorted((h["position"]["line"], h["position"]["character"], h["label"]) for h in hints),
-                 [(5, 10, "(int)"), (5, 10, "(float)")], "the conversions")
+    expect_equal([(h["position"]["line"], h["position"]["character"], h["label"]) for h in hints],
+                 [(5, 10, "(int)"), (5, 10, "(float)")], "the conversions, the outer one first")
 
     # Semantic tokens from the model: parameters, constants read-only,
     # declarations, the runtime's functions.
