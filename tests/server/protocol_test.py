@@ -620,6 +620,14 @@ def test_semantic_features():
     expect_equal(error_code(client.request("textDocument/prepareRename", dict(doc, position=at(15, 4)))), -32803,
                  "prepare rename of putint")
 
+    # The timing statements, as the program writes them.
+    timing = "file:///work/timing.sy"
+    client.open(timing, "int main() {\n  starttime();\n  stoptime();\n  return 0;\n}\n")
+    client.diagnostics(timing, 1)
+    shown = client.result("textDocument/hover", {"textDocument": {"uri": timing}, "position": at(1, 4)})
+    check(shown and "void starttime()" in shown["contents"]["value"] and "_sysy" not in shown["contents"]["value"],
+          "starttime as written: %r" % shown)
+
     # With a syntax error, the names still answer, as far as the tree goes.
     client.change(URI, 2, [{"range": span(16, 10, 11), "text": ""}])  # "return 0" without ";"
     check(client.diagnostics(URI, 2)["diagnostics"], "an error without the ';'")
