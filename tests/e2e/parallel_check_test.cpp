@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -105,6 +106,12 @@ TEST(ParallelCheck, ThreadsThatCannotBeHadForLackOfAddressSpace) {
 }
 
 TEST(ParallelCheck, ThreadsThatCannotBeHadForLackOfProcesses) {
+    // LeakSanitizer checks from a thread of its own at the end, which cannot
+    // be had here either.
+    if (address_sanitizer) {
+        const char* given = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(given ? given : "") + ":detect_leaks=0").c_str(), 1);
+    }
     auto files = forty_small_files();
     for (const auto& options : formats) {
         SCOPED_TRACE(options.back());
