@@ -135,7 +135,8 @@ TEST(ParallelCheck, WorkersDoNotRunAheadOfTheWriterInMemory) {
     auto files = files_of(sources);
     RunOptions limits;
     limits.memory_mib = 1024;  // the large file alone needs under 400 MiB
-    expect_one_after_another({"--check", "--diagnostics=human"}, files, limits);
+    // Every message shown: the error limit would keep the output small.
+    expect_one_after_another({"--check", "--diagnostics=human", "--error-limit=0"}, files, limits);
 }
 
 // A file that runs out of memory on its own ends the run with one line, after
