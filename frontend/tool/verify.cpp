@@ -7,24 +7,6 @@ namespace sysy::verify {
 
 namespace {
 
-const char* level_name(Level level) {
-    switch (level) {
-    case Level::error: return "error";
-    case Level::warning: return "warning";
-    case Level::note: return "note";
-    }
-    return "";
-}
-
-Level level_of(Severity severity) {
-    switch (severity) {
-    case Severity::error: return Level::error;
-    case Severity::warning: return Level::warning;
-    case Severity::note: return Level::note;
-    }
-    return Level::error;
-}
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool in_word(char c) {
@@ -96,7 +78,7 @@ private:
     uint32_t line_of(size_t offset) const { return source_.position(static_cast<uint32_t>(offset)).line; }
 
     void problem(size_t where, std::string text) {
-        directives_.problems.push_back(Message{Level::error, line_of(where), std::move(text)});
+        directives_.problems.push_back(Message{Severity::error, line_of(where), std::move(text)});
     }
 
     // The directive at `start`, its kind from `p`; `next` becomes where the
@@ -108,10 +90,10 @@ private:
         std::string_view kind = text_.substr(p, kind_end - p);
         next = kind_end;
         if (kind_end < end && in_word(text_[kind_end])) return;  // a longer word: no directive
-        Level level;
-        if (kind == "error") level = Level::error;
-        else if (kind == "warning") level = Level::warning;
-        else if (kind == "note") level = Level::note;
+        Severity severity;
+        if (kind == "error") severity = Severity::error;
+        else if (kind == "warning") severity = Severity::warning;
+        else if (kind == "note") severity = Severity::note;
         else if (kind == "no-diagnostics") {
             if (directives_.found && !directives_.no_diagnostics)
                 problem(start, "'expected-no-diagnostics' directive cannot follow other expected directives");
@@ -134,7 +116,7 @@ private:
         directives_.found = true;
 
         Expectation e;
-        e.level = level;
+        e.severity = severity;
         e.directive_line = e.line = line_of(start);
         p = kind_end;
         if (p < end && text_[p] == '@') {
@@ -199,7 +181,7 @@ std::vector<Message> messages_of(const ParseResult& result) {
     std::vector<Message> seen;
     for_each_message(result.diagnostics, [&](const Diagnostic& d) {
         uint32_t line = result.source && d.located ? result.source->position(d.range.begin).line : 0;
-        seen.push_back(Message{level_of(d.severity), line, d.message});
+        seen.push_back(Message{d.severity, line, d.message});
     });
     return seen;
 }
@@ -220,7 +202,7 @@ bool compare(const std::string& file, const Directives& directives, std::vector<
     for (const Expectation& e : directives.expected) {
         uint32_t found = 0;
         for (size_t k = 0; k < seen.size() && found < e.max; ++k) {
-            if (met[k] || seen[k].level != e.level || seen[k].line != e.line) continue;
+            if (met[k] || seen[k].severity != e.severity || seen[k].line != e.line) continue;
             if (seen[k].text.find(e.text) == std::string::npos) continue;
             met[k] = true;
             ++found;
@@ -233,11 +215,11 @@ bool compare(const std::string& file, const Directives& directives, std::vector<
                << ": consider use of 'expected-no-diagnostics'\n";
         ok = false;
     }
-    for (Level level : {Level::error, Level::warning, Level::note}) {
+    for (Severity severity : {Severity::error, Severity::warning, Severity::note}) {
         bool header = false;
         for (const Expectation* e : missing) {
-            if (e->level != level) continue;
-            if (!header) report << "error: '" << level_name(level) << "' diagnostics expected but not seen:\n";
+            if (e->severity != severity) continue;
+            if (!header) report << "error: '" << severity_name(severity) << "' diagnostics expected but not seen:\n";
             header = true;
             report << "  File " << file << " Line " << e->line;
             if (e->directive_line != e->line) report << " (directive at " << file << ":" << e->directive_line << ")";
@@ -245,8 +227,8 @@ bool compare(const std::string& file, const Directives& directives, std::vector<
         }
         header = false;
         for (size_t k = 0; k < seen.size(); ++k) {
-            if (met[k] || seen[k].level != level) continue;
-            if (!header) report << "error: '" << level_name(level) << "' diagnostics seen but not expected:\n";
+            if (met[k] || seen[k].severity != severity) continue;
+            if (!header) report << "error: '" << severity_name(severity) << "' diagnostics seen but not expected:\n";
             header = true;
             report << "  File " << file << " Line " << seen[k].line << ": " << seen[k].text << "\n";
         }

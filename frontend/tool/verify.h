@@ -22,12 +22,10 @@
 
 namespace sysy::verify {
 
-enum class Level { error, warning, note };
-
 // One message as it is compared: its severity, the line where it begins and
 // its text.
 struct Message {
-    Level level = Level::error;
+    Severity severity = Severity::error;
     uint32_t line = 0;
     std::string text;
 };
@@ -36,7 +34,7 @@ struct Message {
 std::vector<Message> messages_of(const ParseResult& result);
 
 struct Expectation {
-    Level level = Level::error;
+    Severity severity = Severity::error;
     uint32_t line = 0;            // where the message is expected
     uint32_t directive_line = 0;  // where the comment says so
     std::string text;             // what the message contains
