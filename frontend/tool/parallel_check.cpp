@@ -238,7 +238,14 @@ void Run::write_piece(std::size_t i, bool err, const char* data, std::size_t siz
         std::lock_guard<std::mutex> run_lock(mutex_);
         held_ += size;
     }
-    file.pieces.push_back(Piece{err, std::string(data, size)});
+    try {
+        file.pieces.push_back(Piece{err, std::string(data, size)});
+    } catch (...) {
+        std::lock_guard<std::mutex> run_lock(mutex_);
+        held_ -= size;
+        changed_.notify_all();
+        throw;
+    }
     file.held += size;
 }
 
