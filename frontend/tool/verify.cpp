@@ -201,8 +201,13 @@ bool compare(const std::string& file, const Directives& directives, std::vector<
     std::vector<const Expectation*> missing;
     for (const Expectation& e : directives.expected) {
         uint32_t found = 0;
-        for (size_t k = 0; k < seen.size() && found < e.max; ++k) {
-            if (met[k] || seen[k].severity != e.severity || seen[k].line != e.line) continue;
+        // Only the messages of its line, which the sort keeps together.
+        size_t k = static_cast<size_t>(
+            std::lower_bound(seen.begin(), seen.end(), e.line,
+                             [](const Message& m, uint32_t line) { return m.line < line; }) -
+            seen.begin());
+        for (; k < seen.size() && seen[k].line == e.line && found < e.max; ++k) {
+            if (met[k] || seen[k].severity != e.severity) continue;
             if (seen[k].text.find(e.text) == std::string::npos) continue;
             met[k] = true;
             ++found;
