@@ -1,6 +1,7 @@
 #include "verify.h"
 
 #include <algorithm>
+#include <regex>
 #include <string_view>
 
 namespace sysy::verify {
@@ -54,6 +55,27 @@ template <class Comment> void for_each_comment(std::string_view text, Comment co
     }
 }
 
+// The regular expression of an "-re" directive: its text as it stands but
+// for the pieces in {{...}}, which are regular expressions (ECMAScript's).
+std::string pattern_of(std::string_view text) {
+    std::string pattern;
+    for (size_t at = 0; at < text.size();) {
+        size_t open = text.find("{{", at);
+        size_t close = open == std::string_view::npos ? open : text.find("}}", open + 2);
+        size_t literal_end = close == std::string_view::npos ? text.size() : open;
+        for (char c : text.substr(at, literal_end - at)) {
+            if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+            pattern += c;
+        }
+        if (literal_end == text.size()) break;
+        pattern += "(?:";
+        pattern.append(text.substr(open + 2, close - open - 2));
+        pattern += ")";
+        at = close + 2;
+    }
+    return pattern;
+}
+
 class DirectiveReader {
 public:
     DirectiveReader(const SourceFile& source, Directives& directives)
@@ -90,21 +112,18 @@ private:
         std::string_view kind = text_.substr(p, kind_end - p);
         next = kind_end;
         if (kind_end < end && in_word(text_[kind_end])) return;  // a longer word: no directive
+        bool regex = kind.size() > 3 && kind.substr(kind.size() - 3) == "-re";
+        if (regex) kind.remove_suffix(3);
         Severity severity;
         if (kind == "error") severity = Severity::error;
         else if (kind == "warning") severity = Severity::warning;
         else if (kind == "note") severity = Severity::note;
-        else if (kind == "no-diagnostics") {
+        else if (kind == "no-diagnostics" && !regex) {
             if (directives_.found && !directives_.no_diagnostics)
                 problem(start, "'expected-no-diagnostics' directive cannot follow other expected directives");
             else
                 directives_.no_diagnostics = true;
             directives_.found = true;
-            return;
-        } else if (kind == "error-re" || kind == "warning-re" || kind == "note-re") {
-            directives_.found = true;
-            problem(start, "'expected-" + std::string(kind) +
-                               "' is not supported: expect a text the message contains");
             return;
         } else {
             return;  // another word
@@ -163,15 +182,33 @@ private:
             return;
         }
         p += 2;
-        size_t close = text_.find("}}", p);
-        if (close == std::string_view::npos || close + 2 > end) {
+        // A regular expression's own {{...}} pieces nest inside.
+        size_t close = p;
+        for (int depth = 1; close + 1 < end; ++close) {
+            if (regex && text_.compare(close, 2, "{{") == 0) {
+                ++depth;
+                ++close;
+            } else if (text_.compare(close, 2, "}}") == 0) {
+                if (--depth == 0) break;
+                ++close;
+            }
+        }
+        if (close + 2 > end) {
             problem(start, "cannot find end ('}}') of expected string");
             next = end;
             return;
         }
         e.text = std::string(text_.substr(p, close - p));
-        directives_.expected.push_back(std::move(e));
         next = close + 2;
+        if (regex) {
+            try {
+                e.pattern = std::make_shared<std::regex>(pattern_of(e.text));
+            } catch (const std::regex_error& error) {
+                problem(start, std::string("invalid regular expression in expected string: ") + error.what());
+                return;
+            }
+        }
+        directives_.expected.push_back(std::move(e));
     }
 };
 
@@ -208,7 +245,8 @@ bool compare(const std::string& file, const Directives& directives, std::vector<
             seen.begin());
         for (; k < seen.size() && seen[k].line == e.line && found < e.max; ++k) {
             if (met[k] || seen[k].severity != e.severity) continue;
-            if (seen[k].text.find(e.text) == std::string::npos) continue;
+            if (e.pattern ? !std::regex_search(seen[k].text, *e.pattern) : seen[k].text.find(e.text) == std::string::npos)
+                continue;
             met[k] = true;
             ++found;
         }
