@@ -1,3 +1,10 @@
+// GCC 12 warns, wrongly, of an uninitialised std::function inside <regex>'s
+// own code once it is inlined here with the sanitizer's flags; the warning
+// points into the library's headers, so it is off for this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "verify.h"
 
 #include <algorithm>
@@ -5,6 +12,10 @@
 #include <string_view>
 
 namespace sysy::verify {
+
+struct Pattern {
+    std::regex regex;
+};
 
 namespace {
 
@@ -202,7 +213,7 @@ private:
         next = close + 2;
         if (regex) {
             try {
-                e.pattern = std::make_shared<std::regex>(pattern_of(e.text));
+                e.pattern = std::make_shared<Pattern>(Pattern{std::regex(pattern_of(e.text))});
             } catch (const std::regex_error& error) {
                 problem(start, std::string("invalid regular expression in expected string: ") + error.what());
                 return;
@@ -245,7 +256,7 @@ bool compare(const std::string& file, const Directives& directives, std::vector<
             seen.begin());
         for (; k < seen.size() && seen[k].line == e.line && found < e.max; ++k) {
             if (met[k] || seen[k].severity != e.severity) continue;
-            if (e.pattern ? !std::regex_search(seen[k].text, *e.pattern) : seen[k].text.find(e.text) == std::string::npos)
+            if (e.pattern ? !std::regex_search(seen[k].text, e.pattern->regex) : seen[k].text.find(e.text) == std::string::npos)
                 continue;
             met[k] = true;
             ++found;

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,6 +36,9 @@ struct Message {
 // Every message of `result`, notes included, in order.
 std::vector<Message> messages_of(const ParseResult& result);
 
+// A regular expression, compiled (verify.cpp).
+struct Pattern;
+
 struct Expectation {
     Severity severity = Severity::error;
     uint32_t line = 0;            // where the message is expected
@@ -44,7 +46,7 @@ struct Expectation {
     std::string text;             // what the message contains, as written
     // For expected-error-re and its like: what the message must contain a
     // match of (the text's {{...}} pieces are regular expressions).
-    std::shared_ptr<const std::regex> pattern;
+    std::shared_ptr<const Pattern> pattern;
     uint32_t min = 1, max = 1;    // how many such messages (max: any number above)
 };
 constexpr uint32_t any_number = UINT32_MAX;
