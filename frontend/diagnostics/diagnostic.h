@@ -10,7 +10,7 @@
 
 namespace sysy {
 
-enum class Severity { error, note };
+enum class Severity { error, note, warning };
 
 enum class DiagnosticKind {
     syntax_error,          // the parse stopped here
@@ -20,6 +20,10 @@ enum class DiagnosticKind {
     unterminated_comment,  // a "/*" without its "*/"
     unreadable_file,       // the file could not be opened or read
     hint,                  // a note on the error before it
+    // The semantic checks, each a kind of its own (sema_diagnostics.def).
+#define SYSY_SEMA_DIAGNOSTIC(kind, severity, wording) kind,
+#include "sema_diagnostics.def"
+#undef SYSY_SEMA_DIAGNOSTIC
 };
 
 struct Diagnostic {

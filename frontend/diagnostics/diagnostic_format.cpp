@@ -9,6 +9,7 @@ const char* bold = "\033[1m";
 const char* red = "\033[1;31m";
 const char* cyan = "\033[1;36m";
 const char* green = "\033[1;32m";
+const char* magenta = "\033[1;35m";
 const char* reset = "\033[0m";
 
 // A UTF-8 continuation byte takes no column of its own on a terminal.
@@ -26,6 +27,10 @@ const char* kind_name(sysy::DiagnosticKind kind) {
     case DiagnosticKind::unterminated_comment: return "unterminated_comment";
     case DiagnosticKind::unreadable_file: return "unreadable_file";
     case DiagnosticKind::hint: return "hint";
+#define SYSY_SEMA_DIAGNOSTIC(kind, severity, wording) \
+    case DiagnosticKind::kind: return #kind;
+#include "sema_diagnostics.def"
+#undef SYSY_SEMA_DIAGNOSTIC
     }
     return "";
 }
@@ -33,15 +38,17 @@ const char* kind_name(sysy::DiagnosticKind kind) {
 void write_human(std::ostream& out, const sysy::Diagnostic& d, const sysy::SourceFile* source,
                  const std::string& file, bool color) {
     bool note = d.severity == sysy::Severity::note;
+    bool warning = d.severity == sysy::Severity::warning;
     auto paint = [&](const char* code) { return color ? code : ""; };
+    const char* label = note ? "note:" : warning ? "warning:" : "error:";
+    const char* tint = note ? cyan : warning ? magenta : red;
     if (!source) {
-        out << paint(bold) << file << ":" << paint(reset) << " " << paint(note ? cyan : red)
-            << (note ? "note:" : "error:") << paint(reset) << " " << d.message << "\n";
+        out << paint(bold) << file << ":" << paint(reset) << " " << paint(tint) << label << paint(reset) << " " << d.message << "\n";
         return;
     }
     sysy::SourcePosition at = source->position(d.range.begin);
     out << paint(bold) << file << ":" << at.line << ":" << at.column << ":" << paint(reset) << " "
-        << paint(note ? cyan : red) << (note ? "note:" : "error:") << paint(reset) << " " << d.message << "\n";
+        << paint(tint) << label << paint(reset) << " " << d.message << "\n";
     if (note) return;  // the error before it showed the line
     std::string_view line = source->line_text(at.line);
     if (line.empty()) return;  // nothing to point into
@@ -70,7 +77,9 @@ void write_json_line(std::ostream& out, const sysy::Diagnostic& d, const sysy::S
     json.Key("file");
     string(file);
     json.Key("severity");
-    json.String(d.severity == sysy::Severity::note ? "note" : "error");
+    json.String(d.severity == sysy::Severity::note      ? "note"
+                : d.severity == sysy::Severity::warning ? "warning"
+                                                        : "error");
     json.Key("kind");
     json.String(kind_name(d.kind));
     json.Key("message");

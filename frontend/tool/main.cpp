@@ -26,6 +26,7 @@
 #include "failure.h"
 #include "outline.h"
 #include "output.h"
+#include "semantic_model.h"
 
 driver ddriver;
 CompUnit* root = nullptr;
@@ -72,6 +73,7 @@ int run_one(const char* path) {
 struct Settings {
     std::vector<std::string> files;
     bool check = false;
+    bool syntax_only = false;
     std::string diagnostics = "bison";
     std::string emit = "outline";
     bool fold = false, no_fold = false;
@@ -100,6 +102,12 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
     }
     std::unique_ptr<CompUnit> owned(tree);
     bool errors = !tree;
+    // The semantic checks follow a parse that gave a tree, in the option
+    // mode's own formats only.
+    if (!established && tree && !settings.syntax_only) {
+        sysy::SemanticModel model = sysy::analyze(*tree, front_end.source);
+        for (const auto& d : model.diagnostics()) front_end.diagnostics.push_back(d);
+    }
     if (!established) {
         out.flush();
         for (const auto& d : front_end.diagnostics) {
@@ -198,6 +206,9 @@ int run_with_options(int argc, char** argv) {
         ->type_name("FILE");
     app.add_flag("--check", settings.check,
                  "parse only: no outline and no start.../end... lines, messages as usual");
+    app.add_flag("--syntax-only", settings.syntax_only,
+                 "leave out the semantic checks (names, types, constants) that follow the parse in the human "
+                 "and json formats");
     app.add_option("--diagnostics", settings.diagnostics,
                    "message format: bison (as without options: scanner messages on standard output, the "
                    "syntax error on standard error), human (file:line:column, the line and a caret, all on "
