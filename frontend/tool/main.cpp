@@ -5,13 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <iostream>
-#include <mutex>
-#include <sstream>
-#include <thread>
 #include <iterator>
 #include <new>
 #include <stdexcept>
@@ -26,6 +21,7 @@
 #include "failure.h"
 #include "outline.h"
 #include "output.h"
+#include "parallel_check.h"
 #include "semantic_model.h"
 
 driver ddriver;
@@ -136,67 +132,6 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
     return errors ? 1 : 0;
 }
 
-// --check over many files, a test suite's way: the files are parsed on
-// several threads, each into a transcript of its own, and the transcripts
-// are written in the order of the files. A checked file writes to standard
-// output only before it writes to standard error, so each transcript is its
-// standard output followed by its standard error, in the order a single
-// process would give them.
-int check_in_parallel(const Settings& settings, bool color) {
-    struct Transcript {
-        std::ostringstream out, err;
-        int status = 0;
-        std::exception_ptr failure;
-        bool done = false;
-    };
-    const size_t count = settings.files.size();
-    std::vector<Transcript> transcripts(count);
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next++) < count;) {
-            Transcript& t = transcripts[i];
-            try {
-                t.status = run_file(settings.files[i], settings, color, t.out, t.err);
-            } catch (...) {
-                t.failure = std::current_exception();
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            t.done = true;
-            finished.notify_all();
-        }
-    };
-    size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < threads; ++i) workers.emplace_back(work);
-    std::thread helper(work);  // the main thread writes while the others parse
-    int status = 0;
-    std::exception_ptr failure;
-    for (size_t i = 0; i < count && !failure; ++i) {
-        Transcript& t = transcripts[i];
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return t.done; });
-        }
-        if (t.failure) {
-            failure = t.failure;
-            next = count;  // take no more
-            break;
-        }
-        std::cout << t.out.str() << std::flush;
-        std::cerr << t.err.str() << std::flush;
-        t.out.str({});
-        t.err.str({});
-        status = std::max(status, t.status);
-    }
-    next = count;
-    helper.join();
-    for (auto& worker : workers) worker.join();
-    if (failure) std::rethrow_exception(failure);
-    return status;
-}
-
 int run_with_options(int argc, char** argv) {
     CLI::App app("Parses SysY 2022 programs and prints their syntax trees.", "sysy-frontend");
     Settings settings;
@@ -258,7 +193,9 @@ int run_with_options(int argc, char** argv) {
         // Standard input is read by one file only, in its turn.
         bool reads_stdin = std::find(settings.files.begin(), settings.files.end(), "-") != settings.files.end();
         if (settings.check && settings.files.size() > 1 && !reads_stdin) {
-            status = check_in_parallel(settings, color);
+            status = sysy::check_in_parallel(settings.files.size(), [&](size_t i, std::ostream& out, std::ostream& err) {
+                return run_file(settings.files[i], settings, color, out, err);
+            });
         } else {
             for (const auto& file : settings.files)
                 status = std::max(status, run_file(file, settings, color, std::cout, std::cerr));
