@@ -297,7 +297,8 @@ private:
                 best = &m_.symbols_[id];
             }
         }
-        if (best && best_distance <= limit) {
+        // clang's rule besides the limit: at least three letters per edit.
+        if (best && best_distance <= limit && best_distance > 0 && name.size() / best_distance >= 3) {
             report(DiagnosticKind::undeclared_identifier_suggest, where, {name, best->name});
             note_at(DiagnosticKind::note_declared_here, *best, {best->name});
         } else {
@@ -888,6 +889,7 @@ Expr Analyzer::binary(const TreeNode& node, const TreeNode& left_node, Expr l, E
         if ((op == ConstantOp::Div || op == ConstantOp::Mod) && !r.value.is_float() && r.value.is_zero()) {
             report(op == ConstantOp::Div ? DiagnosticKind::division_by_zero : DiagnosticKind::remainder_by_zero,
                    at(at_op));
+            return finish(node, Expr{});
         } else if (op == ConstantOp::Div && r.value.is_float()) {
             result.value = ConstantValue::of_float(l.value.as_float() / r.value.as_float());
             result.has_value = true;
