@@ -244,8 +244,10 @@ std::map<std::string, int> count_nodes(TreeNode& root) {
 
 namespace {
 
+// In declaration order, which the tables of the position tests count by.
 class Collector : public RecursiveVisitor {
 public:
+    Collector() : RecursiveVisitor(WalkOrder::declaration) {}
     std::vector<FoundNode> nodes;
 
 #define SYSY_COLLECT(Name)                    \

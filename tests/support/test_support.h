@@ -104,8 +104,8 @@ struct FoundNode {
     std::string kind;
     TreeNode* node;
 };
-// Every node of a tree, `root` first, in the order RecursiveVisitor walks
-// them (each node before its children).
+// Every node of a tree, `root` first, each node before its children, the
+// children in declaration order (RecursiveVisitor's WalkOrder::declaration).
 std::vector<FoundNode> nodes_of(TreeNode& root);
 
 }  // namespace testing_support
