@@ -1180,17 +1180,17 @@ bool Symbol::is_global() const { return scope <= 1; }
 const TreeNode* SemanticModel::resolve(const TreeNode& start) {
     const TreeNode* node = &start;
     for (;;) {
-        if (auto* e = dynamic_cast<const Exp*>(node)) node = e->addExp.get();
-        else if (auto* c = dynamic_cast<const ConstExp*>(node)) node = c->addExp.get();
-        else if (auto* c = dynamic_cast<const Cond*>(node)) node = c->lOrExp.get();
-        else if (auto* o = dynamic_cast<const LOrExp*>(node); o && !o->lOrExp) node = o->lAndExp.get();
-        else if (auto* a = dynamic_cast<const LAndExp*>(node); a && !a->lAndExp) node = a->eqExp.get();
-        else if (auto* q = dynamic_cast<const EqExp*>(node); q && !q->eqExp) node = q->relExp.get();
-        else if (auto* r = dynamic_cast<const RelExp*>(node); r && !r->relExp) node = r->addExp.get();
-        else if (auto* d = dynamic_cast<const AddExp*>(node); d && !d->addExp) node = d->mulExp.get();
-        else if (auto* m = dynamic_cast<const MulExp*>(node); m && !m->mulExp) node = m->unaryExp.get();
-        else if (auto* u = dynamic_cast<const UnaryExp*>(node); u && u->primaryExp) node = u->primaryExp.get();
-        else if (auto* p = dynamic_cast<const PrimaryExp*>(node)) {
+        if (auto* e = node_cast<Exp>(node)) node = e->addExp.get();
+        else if (auto* c = node_cast<ConstExp>(node)) node = c->addExp.get();
+        else if (auto* c = node_cast<Cond>(node)) node = c->lOrExp.get();
+        else if (auto* o = node_cast<LOrExp>(node); o && !o->lOrExp) node = o->lAndExp.get();
+        else if (auto* a = node_cast<LAndExp>(node); a && !a->lAndExp) node = a->eqExp.get();
+        else if (auto* q = node_cast<EqExp>(node); q && !q->eqExp) node = q->relExp.get();
+        else if (auto* r = node_cast<RelExp>(node); r && !r->relExp) node = r->addExp.get();
+        else if (auto* d = node_cast<AddExp>(node); d && !d->addExp) node = d->mulExp.get();
+        else if (auto* m = node_cast<MulExp>(node); m && !m->mulExp) node = m->unaryExp.get();
+        else if (auto* u = node_cast<UnaryExp>(node); u && u->primaryExp) node = u->primaryExp.get();
+        else if (auto* p = node_cast<PrimaryExp>(node)) {
             node = p->exp ? static_cast<const TreeNode*>(p->exp.get())
                    : p->lVal ? static_cast<const TreeNode*>(p->lVal.get())
                              : static_cast<const TreeNode*>(p->number.get());
@@ -1212,16 +1212,16 @@ const Symbol* SemanticModel::declaration_of(const TreeNode& node) const {
     const TreeNode* real = resolve(node);
     const NodeFacts* facts = facts_.find(real);
     if (!facts || facts->symbol == no_id) return nullptr;
-    if (dynamic_cast<const LVal*>(real) == nullptr) {
-        auto* u = dynamic_cast<const UnaryExp*>(real);
+    if (node_cast<LVal>(real) == nullptr) {
+        auto* u = node_cast<UnaryExp>(real);
         if (!u || u->kind() != UnaryExp::Kind::Call) return nullptr;
     }
     return &symbols_[facts->symbol];
 }
 
 const Symbol* SemanticModel::declared_by(const TreeNode& node) const {
-    if (!dynamic_cast<const ConstDef*>(&node) && !dynamic_cast<const VarDef*>(&node) &&
-        !dynamic_cast<const FuncFParam*>(&node) && !dynamic_cast<const FuncDef*>(&node))
+    if (!node_cast<ConstDef>(&node) && !node_cast<VarDef>(&node) &&
+        !node_cast<FuncFParam>(&node) && !node_cast<FuncDef>(&node))
         return nullptr;
     const NodeFacts* facts = facts_.find(&node);
     return facts && facts->symbol != no_id ? &symbols_[facts->symbol] : nullptr;
@@ -1291,7 +1291,7 @@ const Symbol* SemanticModel::lookup(std::string_view name, uint32_t offset) cons
 const Type* SemanticModel::type_of(const TreeNode& expression) const {
     const NodeFacts* facts = facts_.find(resolve(expression));
     if (!facts || facts->type == no_id) return nullptr;
-    if (facts->symbol != no_id && symbols_[facts->symbol].is_function() && dynamic_cast<const LVal*>(resolve(expression)))
+    if (facts->symbol != no_id && symbols_[facts->symbol].is_function() && node_cast<LVal>(resolve(expression)))
         return nullptr;  // a function named as a value has no object type
     return &types_[facts->type & NodeFacts::type_mask];
 }
@@ -1309,12 +1309,12 @@ const Conversion* SemanticModel::conversion_of(const TreeNode& expression) const
 
 uint32_t SemanticModel::operator_offset(const TreeNode& node) const {
     const TreeNode* left = nullptr;
-    if (auto* m = dynamic_cast<const MulExp*>(&node)) left = m->mulExp.get();
-    else if (auto* a = dynamic_cast<const AddExp*>(&node)) left = a->addExp.get();
-    else if (auto* r = dynamic_cast<const RelExp*>(&node)) left = r->relExp.get();
-    else if (auto* q = dynamic_cast<const EqExp*>(&node)) left = q->eqExp.get();
-    else if (auto* l = dynamic_cast<const LAndExp*>(&node)) left = l->lAndExp.get();
-    else if (auto* o = dynamic_cast<const LOrExp*>(&node)) left = o->lOrExp.get();
+    if (auto* m = node_cast<MulExp>(&node)) left = m->mulExp.get();
+    else if (auto* a = node_cast<AddExp>(&node)) left = a->addExp.get();
+    else if (auto* r = node_cast<RelExp>(&node)) left = r->relExp.get();
+    else if (auto* q = node_cast<EqExp>(&node)) left = q->eqExp.get();
+    else if (auto* l = node_cast<LAndExp>(&node)) left = l->lAndExp.get();
+    else if (auto* o = node_cast<LOrExp>(&node)) left = o->lOrExp.get();
     if (!left || !source_) return no_id;
     std::string_view text = source_->text();
     uint32_t at = left->range.end;
@@ -1344,7 +1344,7 @@ const std::vector<InitializerElement>* SemanticModel::initializer_of(const TreeN
 
 const std::string* SemanticModel::string_value(const TreeNode& node) const {
     const TreeNode* real = resolve(node);
-    auto* u = dynamic_cast<const UnaryExp*>(real);
+    auto* u = node_cast<UnaryExp>(real);
     if (!u || u->kind() != UnaryExp::Kind::String) return nullptr;
     const NodeFacts* facts = facts_.find(real);
     return facts && facts->symbol < strings_.size() ? &strings_[facts->symbol] : nullptr;

@@ -65,13 +65,13 @@ TEST(SemanticModel, NamesResolveToTheirDeclarationsAsCScopesSay) {
         "int main() { putint(a); return f(a); }\n";
     Analysed an = analyse(text);
     ASSERT_TRUE(an.model.diagnostics().empty()) << an.model.diagnostics()[0].message;
-    // The LVals as the walk meets them (the right operand of `+` first)
-    // and the declaration each names: its kind and the kind of its scope.
+    // The LVals in source order and the declaration each names: its kind
+    // and the kind of its scope.
     using K = sysy::SymbolKind;
     using S = sysy::Scope::Kind;
     const std::vector<std::pair<K, S>> wanted = {
         {K::Parameter, S::Function}, {K::Variable, S::Function}, {K::Variable, S::Function},
-        {K::Variable, S::Block},     {K::Variable, S::Function}, {K::Parameter, S::Function},
+        {K::Variable, S::Block},     {K::Parameter, S::Function}, {K::Variable, S::Function},
         {K::Variable, S::Global},    {K::Variable, S::Global}};
     auto lvals = all<LVal>(an);
     ASSERT_EQ(lvals.size(), wanted.size());
@@ -143,7 +143,7 @@ TEST(SemanticModel, TypesOfExpressions) {
     Analysed an = analyse(text);
     std::vector<std::string> types;
     for (const LVal* v : all<LVal>(an)) types.push_back(an.model.type_of(*v)->spelling());
-    EXPECT_EQ(types, (std::vector<std::string>{"float", "int", "int[3]", "int[3]", "float", "int"}));
+    EXPECT_EQ(types, (std::vector<std::string>{"float", "int", "int[3]", "int[3]", "int", "float"}));
     auto params = all<FuncFParam>(an);
     EXPECT_EQ(an.model.declared_by(*params[0])->type.spelling(), "float[][3]");
     auto adds = all<AddExp>(an);
