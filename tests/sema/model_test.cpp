@@ -153,7 +153,9 @@ TEST(SemanticModel, TypesOfExpressions) {
     EXPECT_EQ(add_types, (std::vector<std::string>{"float"}));
     auto rels = all<RelExp>(an);
     for (const RelExp* r : rels)
-        if (r->relExp) EXPECT_EQ(an.model.type_of(*r)->spelling(), "int");
+        if (r->relExp) {
+            EXPECT_EQ(an.model.type_of(*r)->spelling(), "int");
+        }
     // a string literal, decoded
     for (const UnaryExp* u : all<UnaryExp>(an))
         if (u->kind() == UnaryExp::Kind::String) {
@@ -162,7 +164,9 @@ TEST(SemanticModel, TypesOfExpressions) {
         }
     // the call's Exp answers as the call
     for (const UnaryExp* u : all<UnaryExp>(an))
-        if (u->kind() == UnaryExp::Kind::Call && u->identifier == "p") EXPECT_EQ(an.model.type_of(*u)->spelling(), "void");
+        if (u->kind() == UnaryExp::Kind::Call && u->identifier == "p") {
+            EXPECT_EQ(an.model.type_of(*u)->spelling(), "void");
+        }
 }
 
 TEST(SemanticModel, ConversionsWhereIntAndFloatMeet) {
@@ -220,18 +224,26 @@ TEST(SemanticModel, ConstantValuesAndInitialValues) {
         }
     // values of the dimension expressions
     for (const VarDef* d : all<VarDef>(an))
-        if (d->identifier == "G") EXPECT_EQ(an.model.value_of(*d->constExpList[0])->as_int(), 3);
+        if (d->identifier == "G") {
+            EXPECT_EQ(an.model.value_of(*d->constExpList[0])->as_int(), 3);
+        }
 }
 
 TEST(SemanticModel, OperatorOffsets) {
     const std::string text = "int main() { if (1 /* c */ - 2 * (3) <= 4) return 1; return 0; }\n";
     Analysed an = analyse(text);
     for (const AddExp* e : all<AddExp>(an))
-        if (e->addExp) EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "- 2"));
+        if (e->addExp) {
+            EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "- 2"));
+        }
     for (const MulExp* e : all<MulExp>(an))
-        if (e->mulExp) EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "* ("));
+        if (e->mulExp) {
+            EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "* ("));
+        }
     for (const RelExp* e : all<RelExp>(an))
-        if (e->relExp) EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "<="));
+        if (e->relExp) {
+            EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "<="));
+        }
 }
 
 TEST(SemanticModel, DeepExpressionsNeedNoDeepStack) {
