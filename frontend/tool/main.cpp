@@ -9,6 +9,7 @@
 #include <iostream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,9 +101,10 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
     bool errors = !tree;
     // The semantic checks follow a parse that gave a tree, in the option
     // mode's own formats only.
+    std::optional<sysy::SemanticModel> model;
     if (!established && tree && !settings.syntax_only) {
-        sysy::SemanticModel model = sysy::analyze(*tree, front_end.source);
-        for (const auto& d : model.diagnostics()) front_end.diagnostics.push_back(d);
+        model = sysy::analyze(*tree, front_end.source);
+        for (const auto& d : model->diagnostics()) front_end.diagnostics.push_back(d);
     }
     if (!established) {
         out.flush();
@@ -120,7 +122,7 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
         out << "end..." << std::endl;
         return errors ? 1 : 0;
     }
-    ParsedFile file{tree, front_end.source.get(), &front_end.diagnostics, name};
+    ParsedFile file{tree, front_end.source.get(), &front_end.diagnostics, name, model ? &*model : nullptr};
     EmitOptions options;
     options.fold = settings.emit == "json" ? settings.fold : !settings.no_fold;
     with_output_buffer(out.rdbuf(), [&](OutputBuffer& buffer) {

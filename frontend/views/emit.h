@@ -11,6 +11,9 @@
 #include "syntax_tree.h"
 
 class OutputBuffer;
+namespace sysy {
+class SemanticModel;
+}
 
 // One file as a format writer sees it.
 struct ParsedFile {
@@ -18,6 +21,10 @@ struct ParsedFile {
     const sysy::SourceFile* source = nullptr;  // null when the file could not be read
     const std::vector<sysy::Diagnostic>* diagnostics = nullptr;
     std::string name;  // as messages call it
+    // The analysed program's facts: with it the JSON gives each expression
+    // its "type" and "value", each ConstDef and global VarDef its "initial",
+    // each LVal and call its "declaration".
+    const sysy::SemanticModel* model = nullptr;
 };
 
 struct EmitOptions {

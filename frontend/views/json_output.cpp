@@ -11,6 +11,13 @@
 // that stands for the ones it replaced lists their classes, outermost
 // first, in "folded". "tree" is null after a failed parse. The schema is
 // docs/tree.schema.json.
+//
+// Of an analysed program (ParsedFile::model), an expression node also has
+// its "type" ("int", "int[2][3]", "int[][3]"; a Number's own member says it)
+// and, when it is constant, its "value"; a ConstDef and a global VarDef
+// their "initial" (the flattened values, one number for a scalar); an LVal
+// and a call their "declaration" (the declaring node's begin offset, or
+// "runtime" for the runtime library's functions).
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,6 +27,7 @@
 #include "deep_stack.h"
 #include "diagnostic_format.h"
 #include "emit.h"
+#include "semantic_model.h"
 #include "spelling.h"
 #include "tree_view.h"
 
@@ -29,8 +37,8 @@ using namespace tree_view;
 
 class JsonWriter final : public Visitor {
 public:
-    JsonWriter(Sink& sink, const sysy::SourceFile& source, bool fold)
-        : sink_(sink), begins_(source), ends_(source), fold_(fold) {}
+    JsonWriter(Sink& sink, const sysy::SourceFile& source, bool fold, const sysy::SemanticModel* model)
+        : sink_(sink), begins_(source), ends_(source), fold_(fold), model_(model) {}
 
 #define SYSY_JSON_VISIT(Name) \
     void visit##Name(::Name& node) override { write(node); }
@@ -65,9 +73,9 @@ public:
         key(name);
         sink_.put_int(number);
     }
-    void value(const char* name, float number, bool in_use) {
+    void value(const char* name, float number, bool in_use, bool keyed = true) {
         if (!in_use) return;
-        key(name);
+        if (keyed) key(name);
         char digits[32];
         size_t length = float_text(number, digits);
         if (std::isfinite(number)) {
@@ -95,7 +103,65 @@ private:
     Sink& sink_;
     PositionCursor begins_, ends_;
     bool fold_;
+    const sysy::SemanticModel* model_;
     std::vector<Kind> folded_;  // the classes folded into the next node written
+
+    void constant(sysy::ConstantValue v) {
+        if (v.is_float()) value("", v.as_float(), true, false);
+        else sink_.put_int(v.as_int());
+    }
+    // What the model knows of the node.
+    void semantic(TreeNode& node) {
+        switch (node.node_kind()) {
+        case ::NodeKind::ConstDef:
+        case ::NodeKind::VarDef: {
+            const std::vector<sysy::ConstantValue>* initial = model_->initial_values(node);
+            if (!initial) return;
+            const sysy::Symbol* s = model_->declared_by(node);
+            key("initial");
+            if (s->type.is_array()) sink_.put('[');
+            for (size_t i = 0; i < initial->size(); ++i) {
+                if (i) sink_.put(',');
+                constant((*initial)[i]);
+            }
+            if (s->type.is_array()) sink_.put(']');
+            return;
+        }
+        case ::NodeKind::Exp:
+        case ::NodeKind::Cond:
+        case ::NodeKind::ConstExp:
+        case ::NodeKind::LVal:
+        case ::NodeKind::PrimaryExp:
+        case ::NodeKind::Number:
+        case ::NodeKind::UnaryExp:
+        case ::NodeKind::MulExp:
+        case ::NodeKind::AddExp:
+        case ::NodeKind::RelExp:
+        case ::NodeKind::EqExp:
+        case ::NodeKind::LAndExp:
+        case ::NodeKind::LOrExp: break;
+        default: return;
+        }
+        if (node.node_kind() != ::NodeKind::Number) {
+            if (const sysy::Type* t = model_->type_of(node)) {
+                key("type");
+                json_string(sink_, t->spelling());
+            }
+        }
+        if (auto v = model_->value_of(node)) {
+            key("value");
+            constant(*v);
+        }
+        bool names = node.node_kind() == ::NodeKind::LVal ||
+                     (node.node_kind() == ::NodeKind::UnaryExp &&
+                      static_cast<UnaryExp&>(node).kind() == UnaryExp::Kind::Call);
+        if (!names) return;
+        if (const sysy::Symbol* s = model_->declaration_of(node)) {
+            key("declaration");
+            if (s->declaration) sink_.put_uint(s->declaration->range.begin);
+            else sink_.put("\"runtime\"");
+        }
+    }
 
     void walk(TreeNode& node) {
         ensure_stack([&] { node.accept(*this); });
@@ -111,6 +177,7 @@ private:
         }
         open(name_of<N>(), node.range);
         for_each_member(node, *this);
+        if (model_) semantic(node);
         sink_.put('}');
     }
 
@@ -177,7 +244,9 @@ void position_object(Sink& sink, const char* key, sysy::SourcePosition at) {
 // As --diagnostics=json writes them, without the file (the document names it).
 void diagnostic_object(Sink& sink, const sysy::Diagnostic& d, const sysy::SourceFile* source) {
     sink.put("{\"severity\":");
-    json_string(sink, d.severity == sysy::Severity::note ? "note" : "error");
+    json_string(sink, d.severity == sysy::Severity::note      ? "note"
+                      : d.severity == sysy::Severity::warning ? "warning"
+                                                              : "error");
     sink.put(",\"kind\":");
     json_string(sink, kind_name(d.kind));
     sink.put(",\"message\":");
@@ -215,7 +284,7 @@ void write_json(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     }
     sink.put("],\"tree\":");
     if (file.tree && file.source) {
-        JsonWriter writer(sink, *file.source, options.fold);
+        JsonWriter writer(sink, *file.source, options.fold, file.model);
         // On a stack of its own from the start, as the outline is.
         deep_stack::run_on_fresh_stack([&] { file.tree->accept(writer); });
     } else {

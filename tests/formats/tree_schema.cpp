@@ -7,6 +7,7 @@
 #include <rapidjson/writer.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -98,6 +99,63 @@ struct ClassSchema {
     void value(const char* type, const char* member) {
         properties.AddMember(text(member), value_schema(type), memory);
     }
+    // What an analysed program's nodes also have (--diagnostics=human or
+    // json): an expression's type and constant value, a definition's
+    // initial values, the declaration a name refers to.
+    void semantic() {
+        static const std::vector<std::string> expressions = {"Exp",    "Cond",   "ConstExp", "LVal",   "PrimaryExp",
+                                                             "UnaryExp", "MulExp", "AddExp", "RelExp", "EqExp",
+                                                             "LAndExp", "LOrExp", "Number"};
+        bool expression = std::find(expressions.begin(), expressions.end(), name) != expressions.end();
+        if (expression && name != "Number") {
+            properties.AddMember(
+                "type",
+                object({{"description", text("the expression's type: int, float, void, int[2][3], int[][3] (an array "
+                                             "parameter), string")},
+                        {"type", text("string")},
+                        {"pattern", text("^((int|float)(\\[\\d*\\])?(\\[\\d+\\])*|void|string)$")}}),
+                memory);
+        }
+        if (expression) {
+            properties.AddMember("value",
+                                 object({{"description", text("the value of a constant expression")},
+                                         {"anyOf", [] {
+                                              Value any(rapidjson::kArrayType);
+                                              any.PushBack(link("int"), memory);
+                                              any.PushBack(link("float"), memory);
+                                              return any;
+                                          }()}}),
+                                 memory);
+        }
+        if (name == "ConstDef" || name == "VarDef") {
+            Value any(rapidjson::kArrayType);
+            any.PushBack(link("int"), memory);
+            any.PushBack(link("float"), memory);
+            Value items(rapidjson::kObjectType);
+            items.AddMember("anyOf", Value(any, memory), memory);
+            Value forms(rapidjson::kArrayType);
+            forms.PushBack(link("int"), memory);
+            forms.PushBack(link("float"), memory);
+            forms.PushBack(object({{"type", text("array")}, {"items", std::move(items)}}), memory);
+            properties.AddMember("initial",
+                                 object({{"description", text("a constant's or a global's initial values, flattened "
+                                                              "in row-major order with zeros filled; one number for a "
+                                                              "scalar")},
+                                         {"anyOf", std::move(forms)}}),
+                                 memory);
+        }
+        if (name == "LVal" || name == "UnaryExp") {
+            Value forms(rapidjson::kArrayType);
+            forms.PushBack(object({{"type", text("integer")}, {"minimum", Value(0)}}), memory);
+            forms.PushBack(object({{"const", text("runtime")}}), memory);
+            properties.AddMember("declaration",
+                                 object({{"description", text("what the name (of a variable, or of a call's callee) "
+                                                              "refers to: the begin offset of the declaring node, or "
+                                                              "runtime for the runtime library's functions")},
+                                         {"anyOf", std::move(forms)}}),
+                                 memory);
+        }
+    }
 };
 
 std::string compact(const Value& v) {
@@ -165,6 +223,12 @@ int main() {
                    sysy::DiagnosticKind::unterminated_comment, sysy::DiagnosticKind::unreadable_file,
                    sysy::DiagnosticKind::hint})
         diagnostic_kinds.push_back(kind_name(k));
+    // The semantic checks' kinds.
+#define SCHEMA_SEMA_KIND(kind, severity, wording) diagnostic_kinds.push_back(#kind);
+#define SYSY_SEMA_DIAGNOSTIC SCHEMA_SEMA_KIND
+#include "sema_diagnostics.def"
+#undef SYSY_SEMA_DIAGNOSTIC
+#undef SCHEMA_SEMA_KIND
 
     Value defs(rapidjson::kObjectType);
     defs.AddMember("position", position_schema(), memory);
@@ -174,7 +238,7 @@ int main() {
                 {"required", array({"severity", "kind", "message"})},
                 {"additionalProperties", Value(false)},
                 {"properties",
-                 object({{"severity", object({{"enum", array({"error", "note"})}})},
+                 object({{"severity", object({{"enum", array({"error", "warning", "note"})}})},
                          {"kind", object({{"enum", array(diagnostic_kinds)}})},
                          {"message", object({{"type", text("string")}})},
                          {"begin", link("position")},
@@ -239,6 +303,7 @@ int main() {
     {                                                                                            \
         ClassSchema c(#Name);                                                                    \
         SYSY_NODE_MEMBERS(Name, SCHEMA_CHILD, SCHEMA_LIST, SCHEMA_VALUE)                         \
+        c.semantic();                                                                            \
         defs.AddMember(text(#Name),                                                              \
                        object({{"type", text("object")},                                         \
                                {"required", array({"kind", "begin", "end"})},                    \
