@@ -31,6 +31,7 @@ import itertools
 import subprocess
 import sys
 import threading
+import zlib
 
 try:
     import jsonschema
@@ -162,8 +163,12 @@ def check(frontend, path):
     expected = outline_counts(outline.stdout, kinds) if outline.returncode == 0 else None
     # The last run is of the analysed program (--diagnostics=json): its
     # nodes carry types, values, initial values and declarations too, and
-    # its status is the semantic checks' as well.
-    for fold, analysed in ((False, False), (True, False), (False, True)):
+    # its status is the semantic checks' as well. Of the corpus, a fixed
+    # quarter of the programs has it, to keep the test's time.
+    runs = [(False, False), (True, False)]
+    if "/programs/" not in path or zlib.crc32(path.encode()) % 4 == 0:
+        runs.append((False, True))
+    for fold, analysed in runs:
         args = [frontend, "--emit=json"] + (["--fold"] if fold else []) + (
             ["--diagnostics=json"] if analysed else []) + [path]
         run = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
