@@ -96,6 +96,7 @@ struct Expr {
     uint32_t type = t_error;
     const TreeNode* node = nullptr;  // the node holding its facts
     SymbolId function = no_id;       // an LVal that names a function
+    SymbolId named = no_id;          // the symbol an LVal names
     bool has_value = false;
     ConstantValue value;
     bool ok() const { return type != t_error; }
@@ -110,8 +111,13 @@ public:
 private:
     SemanticModel& m_;
     std::string_view text_;
-    std::unordered_map<std::string, SymbolId> visible_;
-    std::vector<SymbolId> shadowed_;  // by symbol: what it hides
+    // The names in scope: keys are the tree's own identifiers (or the
+    // runtime's static names), which outlive the walk.
+    std::unordered_map<std::string_view, SymbolId> visible_;
+    std::vector<SymbolId> shadowed_;     // by symbol: what it hides
+    std::vector<std::string_view> keys_;  // by symbol: its key in visible_
+    std::vector<Expr> subscripts_;       // of the LVals being analysed, innermost last
+    std::vector<InitializerElement> scalar_elements_;
     ScopeId scope_ = no_id;
     std::map<std::tuple<BaseType, bool, std::vector<int32_t>>, uint32_t> array_types_;
     std::unordered_map<std::string_view, const FuncDef*> functions_ahead_;
@@ -197,13 +203,17 @@ private:
     BaseType base(const Expr& e) const { return type(e.type).base; }
 
     // ---- Facts ----
-    Expr finish(const TreeNode& node, Expr e) {
+    // Notes what `e` is as the facts of `node` (and the symbol it names).
+    Expr finish(const TreeNode& node, Expr e, uint32_t symbol = no_id) {
         e.node = &node;
-        if (!e.ok()) return e;
-        NodeFacts& facts = m_.facts_.at(&node);
-        facts.type = e.type | (e.has_value ? NodeFacts::has_value : 0);
-        if (e.has_value) facts.value = e.value.bits();
-        if (e.function != no_id) facts.symbol = e.function;
+        if (!e.ok() && symbol == no_id) return e;
+        NodeFacts facts;
+        if (e.ok()) {
+            facts.type = e.type | (e.has_value ? NodeFacts::has_value : 0);
+            if (e.has_value) facts.value = e.value.bits();
+        }
+        facts.symbol = symbol;
+        m_.facts_.add(&node, facts);
         return e;
     }
     // `e` converted to `to` (int or float) at `site`; notes the conversion.
@@ -236,19 +246,18 @@ private:
     void leave() {
         const Scope& s = m_.scopes_[scope_];
         for (auto it = s.symbols.rbegin(); it != s.symbols.rend(); ++it) {
-            const Symbol& symbol = m_.symbols_[*it];
-            if (shadowed_[*it] == no_id) visible_.erase(symbol.name);
-            else visible_[symbol.name] = shadowed_[*it];
+            if (shadowed_[*it] == no_id) visible_.erase(keys_[*it]);
+            else visible_[keys_[*it]] = shadowed_[*it];
         }
         scope_ = s.parent;
     }
-    const Symbol* find(const std::string& name) const {
+    const Symbol* find(std::string_view name) const {
         auto found = visible_.find(name);
         return found == visible_.end() ? nullptr : &m_.symbols_[found->second];
     }
     // Declares `symbol` in the current scope, or reports its redefinition
     // (and then declares nothing).
-    SymbolId declare(Symbol symbol) {
+    SymbolId declare(Symbol symbol, std::string_view key) {
         if (const Symbol* previous = find(symbol.name); previous && previous->scope == scope_) {
             bool parameters = previous->kind == SymbolKind::Parameter && symbol.kind == SymbolKind::Parameter;
             bool different = previous->is_function() != symbol.is_function();
@@ -265,18 +274,17 @@ private:
         symbol.scope = scope_;
         m_.symbols_.push_back(std::move(symbol));
         Symbol& s = m_.symbols_.back();
-        auto [slot, fresh] = visible_.emplace(s.name, id);
+        auto [slot, fresh] = visible_.emplace(key, id);
         shadowed_.push_back(fresh ? no_id : slot->second);
+        keys_.push_back(key);
         slot->second = id;
         m_.scopes_[scope_].symbols.push_back(id);
         if (s.declaration) {
-            m_.facts_.at(s.declaration).symbol = id;
-            m_.occurrences_.push_back({s.name_range, id, s.declaration, true});
+            NodeFacts facts;
+            facts.symbol = id;
+            m_.facts_.add(s.declaration, facts);
         }
         return id;
-    }
-    void use(SymbolId id, SourceRange name, const TreeNode& node) {
-        m_.occurrences_.push_back({name, id, &node, false});
     }
     // A name that is not declared: the message, with the closest visible
     // name when one is close enough.
@@ -429,11 +437,17 @@ void Analyzer::declare_runtime() {
         symbol.signature.parameters = e.parameters;
         symbol.signature.parameter_names = e.names;
         symbol.signature.variadic = e.variadic;
-        declare(std::move(symbol));
+        declare(std::move(symbol), e.name);
     }
 }
 
 void Analyzer::run(const CompUnit& unit) {
+    // Guesses by size, so that the tables seldom grow while they fill.
+    m_.facts_.reserve(text_.size() / 8);
+    m_.symbols_.reserve(text_.size() / 64 + 16);
+    shadowed_.reserve(text_.size() / 64 + 16);
+    keys_.reserve(text_.size() / 64 + 16);
+    visible_.reserve(256);
     for (const Type& t : {Type::scalar(BaseType::Int), Type::scalar(BaseType::Float), Type::scalar(BaseType::Void),
                           Type::scalar(BaseType::String)})
         m_.types_.push_back(t);
@@ -459,8 +473,6 @@ void Analyzer::run(const CompUnit& unit) {
     }
     leave();
     leave();
-    std::stable_sort(m_.occurrences_.begin(), m_.occurrences_.end(),
-                     [](const Occurrence& a, const Occurrence& b) { return a.range.begin < b.range.begin; });
 }
 
 // ---- Declarations ----
@@ -517,7 +529,7 @@ void Analyzer::const_decl(const ConstDecl& decl) {
         bool global = scope_ == m_.global_scope_;
         Symbol scratch;  // a redefinition is checked all the same
         scratch.type = s.type;
-        SymbolId id = declare(std::move(s));
+        SymbolId id = declare(std::move(s), def->identifier);
         Symbol& symbol = id == no_id ? scratch : m_.symbols_[id];
         constant_init_ = true;
         if (b != BaseType::Void) initializer(symbol, def.get(), def->constInitVal.get(), true, global);
@@ -539,7 +551,7 @@ void Analyzer::var_decl(const VarDecl& decl, bool global) {
         if (b == BaseType::Void) report(DiagnosticKind::void_variable, name);
         Symbol scratch;  // a redefinition is checked all the same
         scratch.type = s.type;
-        SymbolId id = declare(std::move(s));
+        SymbolId id = declare(std::move(s), def->identifier);
         if (b == BaseType::Void) continue;
         Symbol& symbol = id == no_id ? scratch : m_.symbols_[id];
         constant_init_ = false;
@@ -597,9 +609,10 @@ void Analyzer::func_def(const FuncDef& def) {
     // it can call itself.
     ScopeId inner = scope_;
     scope_ = m_.global_scope_;
-    SymbolId id = declare(std::move(f));
+    SymbolId id = declare(std::move(f), def.identifier);
     scope_ = inner;
-    for (auto& p : parameters) declare(std::move(p));
+    for (size_t i = 0; i < parameters.size(); ++i)
+        declare(std::move(parameters[i]), def.funcFParams->funcFParamList[i]->identifier);
     function_ = id;
     saw_return_ = false;
     current_result_ = result;
@@ -719,7 +732,9 @@ void Analyzer::initializer(Symbol& symbol, const TreeNode* def, const TreeNode* 
             if (top.elements.size() > 1) report(DiagnosticKind::excess_scalar_elements, top.elements[1]->range);
             if (!exp) return;
         }
-        element(exp, t.base, 0, elements, values, constant, constant_needed);
+        // A scalar's one element needs no list of its own.
+        scalar_elements_.clear();
+        element(exp, t.base, 0, scalar_elements_, values, constant, constant_needed);
     } else if (top.exp) {
         report(DiagnosticKind::array_initializer_not_list, symbol.name_range);
         init_expression(top.exp);
@@ -812,7 +827,7 @@ void Analyzer::assign(const AssignStmt& s) {
     uint32_t equals = operator_at(*s.lVal);
     Expr value = expression(*s.exp);
     if (target.ok()) {
-        const Symbol* sym = m_.declaration_of(*s.lVal);
+        const Symbol* sym = target.named == no_id ? nullptr : &m_.symbols_[target.named];
         if (target.function != no_id) {
             report(DiagnosticKind::not_assignable, at(equals), {spell(target)});
             target = Expr{};
@@ -977,8 +992,7 @@ Expr Analyzer::unary(const UnaryExp& e) {
         if (!format_argument_) report(DiagnosticKind::misplaced_string_literal, e.range);
         Expr result;
         result.type = t_string;
-        result = finish(e, result);
-        m_.facts_.at(&e).symbol = uint32_t(m_.strings_.size());
+        result = finish(e, result, uint32_t(m_.strings_.size()));
         m_.strings_.push_back(decode_string_literal(e.stringConst));
         return result;
     }
@@ -1004,8 +1018,11 @@ Expr Analyzer::number(const Number& n) {
         std::string written(text_.substr(n.range.begin, n.range.end - n.range.begin));
         result.value = ConstantValue::of_float(written.empty() ? n.floatNum : std::strtof(written.c_str(), nullptr));
     } else {
+        // An int literal's facts are the node's own: the queries read them there.
         result.type = t_int;
         result.value = ConstantValue::of_int(n.intNum);
+        result.node = &n;
+        return result;
     }
     return finish(n, result);
 }
@@ -1013,7 +1030,12 @@ Expr Analyzer::number(const Number& n) {
 Expr Analyzer::lval(const LVal& v) {
     SourceRange name{v.range.begin, v.range.begin + uint32_t(v.identifier.size())};
     const Symbol* s = find(v.identifier);
-    std::vector<Expr> subscripts;
+    const size_t first = subscripts_.size();
+    struct Pop {
+        std::vector<Expr>& stack;
+        size_t size;
+        ~Pop() { stack.resize(size); }
+    } pop{subscripts_, first};
     bool subscripts_ok = true;
     for (const auto& index : v.expList) {
         Expr i = expression(*index);
@@ -1022,32 +1044,32 @@ Expr Analyzer::lval(const LVal& v) {
             i = Expr{};
         }
         subscripts_ok &= i.ok();
-        subscripts.push_back(i);
+        subscripts_.push_back(i);
     }
     if (!s) {
         undeclared(v.identifier, name, false);
         return finish(v, Expr{});
     }
-    m_.facts_.at(&v).symbol = s->id;
-    use(s->id, name, v);
+    const SymbolId named = s->id;
     Expr result;
+    result.named = named;
     if (s->is_function()) {
         if (!v.expList.empty()) {
             report(DiagnosticKind::not_subscriptable, at(skip_blank(name.end)));
-            return finish(v, Expr{});
+            return finish(v, Expr{}, named);
         }
         result.type = t_int;  // not used: `function` says what it is
         result.function = s->id;
-        return finish(v, result);
+        return finish(v, result, named);
     }
     const Type& t = s->type;
     if (v.expList.size() > t.dims.size()) {
         uint32_t previous = t.dims.empty() ? name.end : v.expList[t.dims.size() - 1]->range.end;
         if (!t.dims.empty()) previous = skip_blank(previous) + 1;  // past its ']'
         report(DiagnosticKind::not_subscriptable, at(skip_blank(previous)));
-        return finish(v, Expr{});
+        return finish(v, Expr{}, named);
     }
-    if (!subscripts_ok) return finish(v, Expr{});
+    if (!subscripts_ok) return finish(v, Expr{}, named);
     Type rest;
     rest.base = t.base;
     rest.dims.assign(t.dims.begin() + long(v.expList.size()), t.dims.end());
@@ -1057,12 +1079,13 @@ Expr Analyzer::lval(const LVal& v) {
     if (s->kind == SymbolKind::Constant && s->has_initial && rest.dims.empty()) {
         uint64_t index = 0;
         bool known = true;
-        for (size_t k = 0; k < subscripts.size(); ++k) {
-            if (!subscripts[k].has_value) {
+        for (size_t k = 0; k < v.expList.size(); ++k) {
+            const Expr& subscript = subscripts_[first + k];
+            if (!subscript.has_value) {
                 known = false;
                 break;
             }
-            int32_t i = subscripts[k].value.as_int();
+            int32_t i = subscript.value.as_int();
             if (i < 0 || i >= t.dims[k]) {
                 known = false;
                 break;
@@ -1074,7 +1097,7 @@ Expr Analyzer::lval(const LVal& v) {
             result.value = s->initial[index];
         }
     }
-    return finish(v, result);
+    return finish(v, result, named);
 }
 
 Expr Analyzer::call(const UnaryExp& e) {
@@ -1094,11 +1117,10 @@ Expr Analyzer::call(const UnaryExp& e) {
         undeclared(e.identifier, name, true);
         return finish(e, Expr{});
     }
-    m_.facts_.at(&e).symbol = s->id;
-    use(s->id, name, e);
+    const SymbolId named = s->id;
     if (!s->is_function()) {
         report(DiagnosticKind::not_a_function, name, {s->type.c_spelling()});
-        return finish(e, Expr{});
+        return finish(e, Expr{}, named);
     }
     const Signature& sig = s->signature;
     Expr result;
@@ -1111,13 +1133,13 @@ Expr Analyzer::call(const UnaryExp& e) {
             report(DiagnosticKind::too_few_arguments, at(e.range.end - 1),
                    {std::to_string(wanted), std::to_string(args.size())});
         note_at(DiagnosticKind::note_declared_here, *s, {s->name});
-        return finish(e, result);
+        return finish(e, result, named);
     }
     if (args.size() > wanted && !sig.variadic) {
         report(DiagnosticKind::too_many_arguments, args[wanted]->range,
                {std::to_string(wanted), std::to_string(args.size())});
         note_at(DiagnosticKind::note_declared_here, *s, {s->name});
-        return finish(e, result);
+        return finish(e, result, named);
     }
     for (size_t i = 0; i < args.size(); ++i) {
         Expr& a = values[i];
@@ -1170,7 +1192,7 @@ Expr Analyzer::call(const UnaryExp& e) {
             report(DiagnosticKind::note_parameter_here, name_after(*param->defType), {sig.parameter_names[i]});
         }
     }
-    return finish(e, result);
+    return finish(e, result, named);
 }
 
 // ---- The model's queries ----
@@ -1227,7 +1249,62 @@ const Symbol* SemanticModel::declared_by(const TreeNode& node) const {
     return facts && facts->symbol != no_id ? &symbols_[facts->symbol] : nullptr;
 }
 
+const std::vector<Occurrence>& SemanticModel::occurrences() const {
+    std::call_once(lazy_->occurrences_built, [this] {
+        std::vector<Occurrence>& found = lazy_->occurrences;
+        std::string_view text = source_ ? std::string_view(source_->text()) : std::string_view();
+        for (size_t i = 0; i < facts_.size(); ++i) {
+            const TreeNode* node = facts_.node(i);
+            SymbolId id = facts_.facts(i).symbol;
+            if (id == no_id) continue;
+            switch (node->node_kind()) {
+            case NodeKind::LVal: {
+                const auto* v = static_cast<const LVal*>(node);
+                found.push_back({{v->range.begin, v->range.begin + uint32_t(v->identifier.size())}, id, node, false});
+                break;
+            }
+            case NodeKind::UnaryExp: {
+                const auto* u = static_cast<const UnaryExp*>(node);
+                if (u->kind() != UnaryExp::Kind::Call) break;
+                // The name as written: a timing call's is shorter than the one it calls.
+                uint32_t end = u->range.begin;
+                while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+                    ++end;
+                found.push_back({{u->range.begin, end}, id, node, false});
+                break;
+            }
+            case NodeKind::ConstDef:
+            case NodeKind::VarDef:
+            case NodeKind::FuncFParam:
+            case NodeKind::FuncDef:
+                found.push_back({symbols_[id].name_range, id, node, true});
+                break;
+            default: break;
+            }
+        }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Occurrence& a, const Occurrence& b) { return a.range.begin < b.range.begin; });
+    });
+    return lazy_->occurrences;
+}
+
+bool SemanticModel::facts_of(const TreeNode* real, NodeFacts& facts) const {
+    if (const NodeFacts* found = facts_.find(real)) {
+        facts = *found;
+        return true;
+    }
+    // An int literal keeps its facts in itself.
+    if (const auto* n = node_cast<Number>(real); n && n->type == TYPE_INT) {
+        facts.type = 0 | NodeFacts::has_value;
+        facts.symbol = no_id;
+        facts.value = ConstantValue::of_int(n->intNum).bits();
+        return true;
+    }
+    return false;
+}
+
 const Occurrence* SemanticModel::occurrence_at(uint32_t offset) const {
+    const std::vector<Occurrence>& occurrences_ = occurrences();
     auto it = std::upper_bound(occurrences_.begin(), occurrences_.end(), offset,
                                [](uint32_t o, const Occurrence& a) { return o < a.range.begin; });
     while (it != occurrences_.begin()) {
@@ -1245,14 +1322,14 @@ const Symbol* SemanticModel::symbol_at(uint32_t offset) const {
 
 std::vector<Occurrence> SemanticModel::occurrences_of(SymbolId symbol) const {
     std::vector<Occurrence> found;
-    for (const auto& o : occurrences_)
+    for (const auto& o : occurrences())
         if (o.symbol == symbol) found.push_back(o);
     return found;
 }
 
 std::vector<const TreeNode*> SemanticModel::uses_of(SymbolId symbol) const {
     std::vector<const TreeNode*> found;
-    for (const auto& o : occurrences_)
+    for (const auto& o : occurrences())
         if (o.symbol == symbol && !o.is_declaration) found.push_back(o.node);
     return found;
 }
@@ -1289,17 +1366,19 @@ const Symbol* SemanticModel::lookup(std::string_view name, uint32_t offset) cons
 }
 
 const Type* SemanticModel::type_of(const TreeNode& expression) const {
-    const NodeFacts* facts = facts_.find(resolve(expression));
-    if (!facts || facts->type == no_id) return nullptr;
-    if (facts->symbol != no_id && symbols_[facts->symbol].is_function() && node_cast<LVal>(resolve(expression)))
+    const TreeNode* real = resolve(expression);
+    NodeFacts facts;
+    if (!facts_of(real, facts) || facts.type == no_id) return nullptr;
+    if (facts.symbol != no_id && node_cast<LVal>(real) && symbols_[facts.symbol].is_function())
         return nullptr;  // a function named as a value has no object type
-    return &types_[facts->type & NodeFacts::type_mask];
+    return &types_[facts.type & NodeFacts::type_mask];
 }
 
 std::optional<ConstantValue> SemanticModel::value_of(const TreeNode& expression) const {
-    const NodeFacts* facts = facts_.find(resolve(expression));
-    if (!facts || facts->type == no_id || !(facts->type & NodeFacts::has_value)) return std::nullopt;
-    return ConstantValue::from_bits(types_[facts->type & NodeFacts::type_mask].base, facts->value);
+    NodeFacts facts;
+    if (!facts_of(resolve(expression), facts) || facts.type == no_id || !(facts.type & NodeFacts::has_value))
+        return std::nullopt;
+    return ConstantValue::from_bits(types_[facts.type & NodeFacts::type_mask].base, facts.value);
 }
 
 const Conversion* SemanticModel::conversion_of(const TreeNode& expression) const {
@@ -1358,7 +1437,7 @@ bool SemanticModel::has_errors() const {
 
 size_t SemanticModel::side_table_bytes() const {
     size_t bytes = facts_.bytes();
-    bytes += occurrences_.capacity() * sizeof(Occurrence);
+    bytes += lazy_->occurrences.capacity() * sizeof(Occurrence);
     bytes += conversions_.capacity() * sizeof(Conversion) + conversion_index_.size() * (sizeof(void*) * 2 + 8) +
              conversion_index_.bucket_count() * sizeof(void*);
     for (const auto& [node, elements] : initializers_)

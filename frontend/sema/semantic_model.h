@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,8 +135,9 @@ public:
     const Symbol* declaration_of(const TreeNode& node) const;
     // The symbol a ConstDef, VarDef, FuncFParam or FuncDef declares.
     const Symbol* declared_by(const TreeNode& node) const;
-    // Every name the program declares or uses, in source order.
-    const std::vector<Occurrence>& occurrences() const { return occurrences_; }
+    // Every name the program declares or uses, in source order (gathered on
+    // the first query that needs them).
+    const std::vector<Occurrence>& occurrences() const;
     // The name at `offset` (its first byte up to one past its last), or null.
     const Occurrence* occurrence_at(uint32_t offset) const;
     const Symbol* symbol_at(uint32_t offset) const;
@@ -183,7 +185,9 @@ public:
     bool has_errors() const;
 
     // ---- Memory ----
-    // Bytes of the tables keyed by node, and how many nodes they hold facts on.
+    // Bytes of the tables keyed by node (the facts, their index and the
+    // names' occurrences, as far as queries have built them), and how many
+    // nodes they hold facts on.
     size_t side_table_bytes() const;
     size_t side_table_entries() const { return facts_.size(); }
 
@@ -195,7 +199,13 @@ private:
     std::vector<Scope> scopes_;
     std::vector<Type> types_;  // by id: int, float, void, string, then arrays
     SideTable facts_;
-    std::vector<Occurrence> occurrences_;
+    // Built by the first query that needs it, from the facts.
+    struct Lazy {
+        std::once_flag occurrences_built;
+        std::vector<Occurrence> occurrences;
+    };
+    std::shared_ptr<Lazy> lazy_ = std::make_shared<Lazy>();
+    bool facts_of(const TreeNode* real, NodeFacts& facts) const;
     std::vector<Conversion> conversions_;
     std::vector<std::string> strings_;
     std::unordered_map<const TreeNode*, std::vector<InitializerElement>> initializers_;
