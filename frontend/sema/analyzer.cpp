@@ -19,39 +19,13 @@ namespace {
 
 constexpr uint32_t t_int = 0, t_float = 1, t_void = 2, t_string = 3, t_error = no_id;
 
-const char* wording(DiagnosticKind kind) {
-    switch (kind) {
-#define SYSY_SEMA_DIAGNOSTIC(kind, severity, text) \
-    case DiagnosticKind::kind: return text;
-#include "sema_diagnostics.def"
-#undef SYSY_SEMA_DIAGNOSTIC
-    default: return "";
-    }
-}
-
-Severity severity_of(DiagnosticKind kind) {
-    switch (kind) {
-#define SYSY_SEMA_DIAGNOSTIC(kind, severity, text) \
-    case DiagnosticKind::kind: return Severity::severity;
-#include "sema_diagnostics.def"
-#undef SYSY_SEMA_DIAGNOSTIC
-    default: return Severity::error;
-    }
-}
-
-// The wording with %0, %1, ... replaced by the arguments.
+// The kind's wording with %0, %1, ... replaced by the arguments.
 std::string format(DiagnosticKind kind, const std::vector<std::string>& args) {
-    std::string text;
-    for (const char* p = wording(kind); *p; ++p) {
-        if (p[0] == '%' && p[1] >= '0' && p[1] <= '9') {
-            size_t i = size_t(p[1] - '0');
-            if (i < args.size()) text += args[i];
-            ++p;
-        } else {
-            text += *p;
-        }
+    switch (args.size()) {
+    case 0: return format_message(kind);
+    case 1: return format_message(kind, {args[0]});
+    default: return format_message(kind, {args[0], args[1]});
     }
-    return text;
 }
 
 // clang's limit for a typo's correction: a third of the name's length.
@@ -164,10 +138,12 @@ private:
 
     // ---- Diagnostics ----
     void report(DiagnosticKind kind, SourceRange where, std::vector<std::string> args = {}) {
-        Diagnostic d(kind, severity_of(kind));
+        Diagnostic d(kind);
         d.message = format(kind, args);
         d.range = where;
-        m_.diagnostics_.push_back(std::move(d));
+        // A note belongs to the message before it.
+        if (d.severity == Severity::note && !m_.diagnostics_.empty()) m_.diagnostics_.back().notes.push_back(std::move(d));
+        else m_.diagnostics_.push_back(std::move(d));
     }
     void note_at(DiagnosticKind kind, const Symbol& s, std::vector<std::string> args = {}) {
         if (!s.declaration) return;  // the runtime library's have no place

@@ -10,6 +10,7 @@
 
 #include "node_memory.h"
 #include "nodes.def"
+#include "source_range.h"
 
 enum type_specifier { TYPE_INT, TYPE_FLOAT, TYPE_VOID };
 enum relop { OP_LE, OP_LT, OP_GE, OP_GT, OP_EQU, OP_NE };
@@ -49,15 +50,6 @@ public:
     SYSY_NODE_CLASSES(SYSY_VISIT_OPERATION)
 #undef SYSY_VISIT_OPERATION
     virtual ~Visitor() {}
-};
-
-// Where a node's text lies in the file as written (before the timing
-// statements were rewritten): byte offsets, `begin` of its first byte and
-// `end` one past its last. SourceFile::position() turns an offset into a
-// line and a column.
-struct SourceRange {
-    uint32_t begin = 0;
-    uint32_t end = 0;
 };
 
 class TreeNode {
