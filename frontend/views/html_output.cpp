@@ -19,6 +19,8 @@
 #include "deep_stack.h"
 #include "diagnostic_format.h"
 #include "emit.h"
+#include "semantic_facts.h"
+#include "semantic_model.h"
 #include "tree_view.h"
 
 extern const char sysy_page_style[];
@@ -92,8 +94,11 @@ private:
 
 class HtmlWriter final : public Visitor {
 public:
-    HtmlWriter(Sink& sink, const Units& units, MemberNames& names, bool fold)
-        : sink_(sink), units_(units), names_(names), fold_(fold) {}
+    HtmlWriter(Sink& sink, const Units& units, MemberNames& names, bool fold, const sysy::SemanticModel* model)
+        : sink_(sink), units_(units), names_(names), fold_(fold), model_(model) {}
+
+    // The analysed program's facts by node number: {"3":{"t":"int","v":"5","d":17},...}.
+    std::string facts = "{";
 
 #define SYSY_HTML_VISIT(Name) \
     void visit##Name(::Name& node) override { write(node); }
@@ -105,6 +110,8 @@ private:
     const Units& units_;
     MemberNames& names_;
     bool fold_;
+    const sysy::SemanticModel* model_;
+    uint32_t written_ = 0;  // the number of the next node written
     bool first_ = true;
     long member_ = -1;  // how the next node written is held by its parent
     std::vector<Kind> folded_;
@@ -112,6 +119,34 @@ private:
 
     void walk(TreeNode& node) {
         ensure_stack([&] { node.accept(*this); });
+    }
+
+    void note_facts(TreeNode& node, uint32_t number) {
+        SemanticFacts f = semantic_facts(*model_, node);
+        if (f.type.empty() && node.node_kind() == NodeKind::Number)
+            if (const sysy::Type* t = model_->type_of(node)) f.type = t->spelling();
+        if (f.empty()) return;
+        if (facts.size() > 1) facts += ',';
+        facts += '"' + std::to_string(number) + "\":{";
+        std::string fields;
+        auto add = [&](const char* key, const std::string& text) {
+            if (!fields.empty()) fields += ',';
+            // Types and numbers: no character in them needs escaping.
+            fields += std::string("\"") + key + "\":\"" + text + "\"";
+        };
+        if (!f.type.empty()) add("t", f.type);
+        if (f.value) add("v", f.value->text());
+        if (f.initial) {
+            std::string values;
+            for (size_t i = 0; i < f.initial->size() && i < 32; ++i) values += (i ? " " : "") + (*f.initial)[i].text();
+            if (f.initial->size() > 32) values += " \u2026";
+            add("i", f.initial_is_list ? "{" + values + "}" : values);
+        }
+        if (f.names) {
+            if (!fields.empty()) fields += ',';
+            fields += f.runtime ? std::string("\"d\":\"runtime\"") : "\"d\":" + std::to_string(units_(f.declaration));
+        }
+        facts += fields + "}";
     }
 
     template <class N> void write(N& node) {
@@ -124,6 +159,8 @@ private:
         }
         if (!first_) sink_.put(',');
         first_ = false;
+        if (model_) note_facts(node, written_);
+        ++written_;
         sink_.put_uint(static_cast<uint64_t>(KindOf<N>::value));
         sink_.put(',');
         sink_.put_int(member_);
@@ -168,7 +205,8 @@ void page_start(Sink& sink) {
              "<title>sysy-frontend</title>\n<style>\n");
     sink.put(sysy_page_style);
     sink.put("</style>\n</head>\n<body>\n"
-             "<header><h1 id=\"file\"></h1><span id=\"summary\"></span><ul id=\"diagnostics\"></ul></header>\n"
+             "<header><h1 id=\"file\"></h1><span id=\"summary\"></span><span id=\"facts\"></span>"
+             "<ul id=\"diagnostics\"></ul></header>\n"
              "<main><div id=\"source\"><div id=\"lines\"></div></div><div id=\"tree\" tabindex=\"0\"></div></main>\n"
              "<script type=\"application/json\" id=\"sysy-data\">");
 }
@@ -218,9 +256,20 @@ void write_html(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     sink.put(",\"tree\":");
     if (file.tree && file.source) {
         sink.put('[');
-        HtmlWriter writer(sink, units, names, options.fold);
+        HtmlWriter writer(sink, units, names, options.fold, file.model);
         deep_stack::run_on_fresh_stack([&] { file.tree->accept(writer); });
         sink.put(']');
+        if (file.model) {
+            // As everything in the element, with no '<' that could end it.
+            std::string facts = writer.facts + "}";
+            std::string safe;
+            for (char c : facts) {
+                if (c == '<') safe += "\\u003c";
+                else safe += c;
+            }
+            sink.put(",\"facts\":");
+            sink.put(safe);
+        }
     } else {
         sink.put("null");
     }

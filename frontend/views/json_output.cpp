@@ -27,6 +27,7 @@
 #include "deep_stack.h"
 #include "diagnostic_format.h"
 #include "emit.h"
+#include "semantic_facts.h"
 #include "semantic_model.h"
 #include "spelling.h"
 #include "tree_view.h"
@@ -112,54 +113,28 @@ private:
     }
     // What the model knows of the node.
     void semantic(TreeNode& node) {
-        switch (node.node_kind()) {
-        case ::NodeKind::ConstDef:
-        case ::NodeKind::VarDef: {
-            const std::vector<sysy::ConstantValue>* initial = model_->initial_values(node);
-            if (!initial) return;
-            const sysy::Symbol* s = model_->declared_by(node);
+        SemanticFacts facts = semantic_facts(*model_, node);
+        if (facts.initial) {
             key("initial");
-            if (s->type.is_array()) sink_.put('[');
-            for (size_t i = 0; i < initial->size(); ++i) {
+            if (facts.initial_is_list) sink_.put('[');
+            for (size_t i = 0; i < facts.initial->size(); ++i) {
                 if (i) sink_.put(',');
-                constant((*initial)[i]);
+                constant((*facts.initial)[i]);
             }
-            if (s->type.is_array()) sink_.put(']');
-            return;
+            if (facts.initial_is_list) sink_.put(']');
         }
-        case ::NodeKind::Exp:
-        case ::NodeKind::Cond:
-        case ::NodeKind::ConstExp:
-        case ::NodeKind::LVal:
-        case ::NodeKind::PrimaryExp:
-        case ::NodeKind::Number:
-        case ::NodeKind::UnaryExp:
-        case ::NodeKind::MulExp:
-        case ::NodeKind::AddExp:
-        case ::NodeKind::RelExp:
-        case ::NodeKind::EqExp:
-        case ::NodeKind::LAndExp:
-        case ::NodeKind::LOrExp: break;
-        default: return;
+        if (!facts.type.empty()) {
+            key("type");
+            json_string(sink_, facts.type);
         }
-        if (node.node_kind() != ::NodeKind::Number) {
-            if (const sysy::Type* t = model_->type_of(node)) {
-                key("type");
-                json_string(sink_, t->spelling());
-            }
-        }
-        if (auto v = model_->value_of(node)) {
+        if (facts.value) {
             key("value");
-            constant(*v);
+            constant(*facts.value);
         }
-        bool names = node.node_kind() == ::NodeKind::LVal ||
-                     (node.node_kind() == ::NodeKind::UnaryExp &&
-                      static_cast<UnaryExp&>(node).kind() == UnaryExp::Kind::Call);
-        if (!names) return;
-        if (const sysy::Symbol* s = model_->declaration_of(node)) {
+        if (facts.names) {
             key("declaration");
-            if (s->declaration) sink_.put_uint(s->declaration->range.begin);
-            else sink_.put("\"runtime\"");
+            if (facts.runtime) sink_.put("\"runtime\"");
+            else sink_.put_uint(facts.declaration);
         }
     }
 

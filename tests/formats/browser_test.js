@@ -4,7 +4,7 @@
 //   node browser_test.js CHROMIUM WORK PAGES PAGE_SOURCE
 //
 // WORK holds node_modules/puppeteer-core; PAGES the pages browser_test.sh
-// made (page.html from PAGE_SOURCE, failed.html, big.html). Screenshots are
+// made (page.html and analysed.html from PAGE_SOURCE, failed.html, big.html). Screenshots are
 // left in PAGES. Exits 1 at the first failed check.
 'use strict';
 const fs = require('fs');
@@ -151,6 +151,35 @@ async function run() {
       check(rowsClosed < rowsBefore, 'closing a function hides its rows (' + rowsBefore + ' to ' + rowsClosed + ')');
       await page.screenshot({ path: path.join(pages, 'page.png') });
       check(errors.length === 0, 'no script errors or requests: ' + errors.join('; '));
+      await page.close();
+    }
+
+    // ---- The program analysed: an expression's type, a name's declaration ----
+    {
+      const { page, errors } = await open(browser, 'analysed.html');
+      const source = fs.readFileSync(pageSource, 'utf8');
+      const lines = source.split('\n');
+      const facts = () => page.evaluate(() => document.getElementById('facts').textContent);
+      const line = lines.findIndex((l) => l.includes('total = total + n'));
+      const column = lines[line].indexOf('total + n');
+      if (await clickCharacter(page, line, column + 6)) {
+        check((await facts()).includes('type int'), 'clicking "total + n" shows its type: ' + await facts());
+      }
+      if (await clickCharacter(page, line, column + 2)) {
+        const shown = await facts();
+        const declared = lines.findIndex((l) => l.includes('int total = 0')) + 1;
+        check(shown.includes('type int') && shown.includes('declared at ' + declared + ':'),
+              'clicking "total" shows its type and where it is declared: ' + shown);
+        await page.evaluate(() => document.querySelector('#facts .declaration').click());
+        const row = await selectedRow(page);
+        check(row && row.kind === 'VarDef' && row.value === 'total', 'following it selects the declaration: ' + JSON.stringify(row));
+      }
+      const call = lines.findIndex((l) => l.includes('putint('));
+      if (await clickCharacter(page, call, lines[call].indexOf('putint') + 1)) {
+        check((await facts()).includes('runtime library'), 'putint is the runtime library\'s: ' + await facts());
+      }
+      await page.screenshot({ path: path.join(pages, 'analysed.png') });
+      check(errors.length === 0, 'no script errors: ' + errors.join('; '));
       await page.close();
     }
 

@@ -56,6 +56,10 @@
     }
   }
   data.tree = null;
+  // An analysed program's facts by node number: type, value, initial
+  // values, and the offset of the declaration a name refers to.
+  const facts = data.facts || {};
+  const declaring = new Set(['ConstDef', 'VarDef', 'FuncFParam', 'FuncDef']);
 
   function* childrenOf(i) {
     for (let c = i + 1; c < after[i]; c = after[c]) yield c;
@@ -299,6 +303,11 @@
     let title = kinds[kind[i]] + (value[i] ? ' ' + value[i] : '');
     if (text !== null) title += '\n' + position(begin[i]) + '\u2013' + position(end[i]);
     if (folded[i]) title += '\nfolded: ' + folded[i].map((k) => kinds[k]).join(' \u203a ');
+    const f = facts[i];
+    if (f && f.t) {
+      title += '\ntype: ' + f.t;
+      row.appendChild(el('span', 'type', f.t));
+    }
     row.title = title;
     if (kids[i]) row.setAttribute('aria-expanded', 'false');
     rowOf.set(i, row);
@@ -386,9 +395,40 @@
     }
   }
 
+  // The node that declares what node `i` names, or -1.
+  function declarationOf(i) {
+    const f = facts[i];
+    if (!f || typeof f.d !== 'number') return -1;
+    for (let j = 0; j < count; j++) if (begin[j] === f.d && declaring.has(kinds[kind[j]])) return j;
+    return -1;
+  }
+
+  // What the analysis says of the selected node, in the header.
+  function showFacts(i) {
+    const line = $('facts');
+    line.textContent = '';
+    const f = i >= 0 ? facts[i] : null;
+    if (!f) return;
+    if (f.t) line.appendChild(el('span', 'fact', 'type ' + f.t));
+    if (f.v !== undefined) line.appendChild(el('span', 'fact', 'value ' + f.v));
+    if (f.i !== undefined) line.appendChild(el('span', 'fact', 'initial ' + f.i));
+    if (f.d === 'runtime') line.appendChild(el('span', 'fact', 'declared in the runtime library'));
+    else if (typeof f.d === 'number') {
+      const go = el('a', 'fact declaration', 'declared at ' + position(f.d));
+      go.href = '#';
+      go.addEventListener('click', (event) => {
+        event.preventDefault();
+        const j = declarationOf(i);
+        if (j >= 0) select(j, true);
+      });
+      line.appendChild(go);
+    }
+  }
+
   function select(i, scrollSource) {
     if (selected >= 0 && rowOf.has(selected)) rowOf.get(selected).classList.remove('selected');
     selected = i;
+    showFacts(i);
     if (i < 0) { drawSource(true); return; }
     reveal(i);
     const row = rowOf.get(i);
