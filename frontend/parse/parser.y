@@ -367,18 +367,21 @@ MulExp: UnaryExp             { $$ = ddriver.make<MulExp>(@$); attach($$->unaryEx
           attach($$->mulExp, $1);
           attach($$->unaryExp, $3);
           $$->op = OP_MUL;
+          $$->opOffset = ddriver.range_of(@2).begin;
         }
       | MulExp DIV UnaryExp  {
           $$ = ddriver.make<MulExp>(@$);
           attach($$->mulExp, $1);
           attach($$->unaryExp, $3);
           $$->op = OP_DIV;
+          $$->opOffset = ddriver.range_of(@2).begin;
         }
       | MulExp MOD UnaryExp  {
           $$ = ddriver.make<MulExp>(@$);
           attach($$->mulExp, $1);
           attach($$->unaryExp, $3);
           $$->op = OP_MOD;
+          $$->opOffset = ddriver.range_of(@2).begin;
         };
 
 AddExp: MulExp             { $$ = ddriver.make<AddExp>(@$); attach($$->mulExp, $1); }
@@ -387,12 +390,14 @@ AddExp: MulExp             { $$ = ddriver.make<AddExp>(@$); attach($$->mulExp, $
           attach($$->addExp, $1);
           attach($$->mulExp, $3);
           $$->op = OP_ADD;
+          $$->opOffset = ddriver.range_of(@2).begin;
         }
       | AddExp SUB MulExp  {
           $$ = ddriver.make<AddExp>(@$);
           attach($$->addExp, $1);
           attach($$->mulExp, $3);
           $$->op = OP_SUB;
+          $$->opOffset = ddriver.range_of(@2).begin;
         };
 
 RelExp: AddExp            { $$ = ddriver.make<RelExp>(@$); attach($$->addExp, $1); }
@@ -401,24 +406,28 @@ RelExp: AddExp            { $$ = ddriver.make<RelExp>(@$); attach($$->addExp, $1
           attach($$->relExp, $1);
           attach($$->addExp, $3);
           $$->op = OP_LT;
+          $$->opOffset = ddriver.range_of(@2).begin;
         }
       | RelExp GT AddExp  {
           $$ = ddriver.make<RelExp>(@$);
           attach($$->relExp, $1);
           attach($$->addExp, $3);
           $$->op = OP_GT;
+          $$->opOffset = ddriver.range_of(@2).begin;
         }
       | RelExp LE AddExp  {
           $$ = ddriver.make<RelExp>(@$);
           attach($$->relExp, $1);
           attach($$->addExp, $3);
           $$->op = OP_LE;
+          $$->opOffset = ddriver.range_of(@2).begin;
         }
       | RelExp GE AddExp  {
           $$ = ddriver.make<RelExp>(@$);
           attach($$->relExp, $1);
           attach($$->addExp, $3);
           $$->op = OP_GE;
+          $$->opOffset = ddriver.range_of(@2).begin;
         };
 
 EqExp: RelExp            { $$ = ddriver.make<EqExp>(@$); attach($$->relExp, $1); }
@@ -427,12 +436,14 @@ EqExp: RelExp            { $$ = ddriver.make<EqExp>(@$); attach($$->relExp, $1);
          attach($$->eqExp, $1);
          attach($$->relExp, $3);
          $$->op = OP_EQU;
+         $$->opOffset = ddriver.range_of(@2).begin;
        }
      | EqExp NE RelExp  {
          $$ = ddriver.make<EqExp>(@$);
          attach($$->eqExp, $1);
          attach($$->relExp, $3);
          $$->op = OP_NE;
+         $$->opOffset = ddriver.range_of(@2).begin;
        };
 
 LAndExp: EqExp              { $$ = ddriver.make<LAndExp>(@$); attach($$->eqExp, $1); }
@@ -440,6 +451,7 @@ LAndExp: EqExp              { $$ = ddriver.make<LAndExp>(@$); attach($$->eqExp, 
            $$ = ddriver.make<LAndExp>(@$);
            attach($$->lAndExp, $1);
            attach($$->eqExp, $3);
+           $$->opOffset = ddriver.range_of(@2).begin;
          };
 
 LOrExp: LAndExp             { $$ = ddriver.make<LOrExp>(@$); attach($$->lAndExp, $1); }
@@ -447,6 +459,7 @@ LOrExp: LAndExp             { $$ = ddriver.make<LOrExp>(@$); attach($$->lAndExp,
           $$ = ddriver.make<LOrExp>(@$);
           attach($$->lOrExp, $1);
           attach($$->lAndExp, $3);
+          $$->opOffset = ddriver.range_of(@2).begin;
         };
 
 ConstExp: AddExp  { $$ = ddriver.make<ConstExp>(@$); attach($$->addExp, $1); };

@@ -361,7 +361,7 @@ private:
     Expr number(const Number& n);
     Expr lval(const LVal& v);
     Expr call(const UnaryExp& e);
-    Expr binary(const TreeNode& node, const TreeNode& left_node, Expr l, Expr r, ConstantOp op, bool arithmetic_result);
+    Expr binary(const TreeNode& node, uint32_t at_op, Expr l, Expr r, ConstantOp op, bool arithmetic_result);
 
     uint32_t operator_at(const TreeNode& left) const { return skip_blank(left.range.end); }
     template <class Work> Expr deep(Work&& work) {
@@ -858,10 +858,9 @@ void Analyzer::ret(const ReturnStmt& s) {
 
 // ---- Expressions ----
 
-Expr Analyzer::binary(const TreeNode& node, const TreeNode& left_node, Expr l, Expr r, ConstantOp op,
+Expr Analyzer::binary(const TreeNode& node, uint32_t at_op, Expr l, Expr r, ConstantOp op,
                       bool arithmetic_result) {
     if (!l.ok() || !r.ok()) return finish(node, Expr{});
-    uint32_t at_op = operator_at(left_node);
     bool is_mod = op == ConstantOp::Mod;
     if (!arithmetic(l) || !arithmetic(r) ||
         (is_mod && (base(l) == BaseType::Float || base(r) == BaseType::Float))) {
@@ -899,7 +898,7 @@ Expr Analyzer::lor(const LOrExp& e) {
     return deep([&] {
         Expr l = lor(*e.lOrExp);
         Expr r = land(*e.lAndExp);
-        return binary(e, *e.lOrExp, l, r, ConstantOp::Or, false);
+        return binary(e, e.opOffset, l, r, ConstantOp::Or, false);
     });
 }
 Expr Analyzer::land(const LAndExp& e) {
@@ -907,7 +906,7 @@ Expr Analyzer::land(const LAndExp& e) {
     return deep([&] {
         Expr l = land(*e.lAndExp);
         Expr r = eq(*e.eqExp);
-        return binary(e, *e.lAndExp, l, r, ConstantOp::And, false);
+        return binary(e, e.opOffset, l, r, ConstantOp::And, false);
     });
 }
 Expr Analyzer::eq(const EqExp& e) {
@@ -915,7 +914,7 @@ Expr Analyzer::eq(const EqExp& e) {
     return deep([&] {
         Expr l = eq(*e.eqExp);
         Expr r = rel(*e.relExp);
-        return binary(e, *e.eqExp, l, r, rel_op(e.op), false);
+        return binary(e, e.opOffset, l, r, rel_op(e.op), false);
     });
 }
 Expr Analyzer::rel(const RelExp& e) {
@@ -923,7 +922,7 @@ Expr Analyzer::rel(const RelExp& e) {
     return deep([&] {
         Expr l = rel(*e.relExp);
         Expr r = add(*e.addExp);
-        return binary(e, *e.relExp, l, r, rel_op(e.op), false);
+        return binary(e, e.opOffset, l, r, rel_op(e.op), false);
     });
 }
 Expr Analyzer::add(const AddExp& e) {
@@ -931,7 +930,7 @@ Expr Analyzer::add(const AddExp& e) {
     return deep([&] {
         Expr l = add(*e.addExp);
         Expr r = mul(*e.mulExp);
-        return binary(e, *e.addExp, l, r, add_op(e.op), true);
+        return binary(e, e.opOffset, l, r, add_op(e.op), true);
     });
 }
 Expr Analyzer::mul(const MulExp& e) {
@@ -939,7 +938,7 @@ Expr Analyzer::mul(const MulExp& e) {
     return deep([&] {
         Expr l = mul(*e.mulExp);
         Expr r = unary(*e.unaryExp);
-        return binary(e, *e.mulExp, l, r, mul_op(e.op), true);
+        return binary(e, e.opOffset, l, r, mul_op(e.op), true);
     });
 }
 
@@ -1363,28 +1362,13 @@ const Conversion* SemanticModel::conversion_of(const TreeNode& expression) const
 }
 
 uint32_t SemanticModel::operator_offset(const TreeNode& node) const {
-    const TreeNode* left = nullptr;
-    if (auto* m = node_cast<MulExp>(&node)) left = m->mulExp.get();
-    else if (auto* a = node_cast<AddExp>(&node)) left = a->addExp.get();
-    else if (auto* r = node_cast<RelExp>(&node)) left = r->relExp.get();
-    else if (auto* q = node_cast<EqExp>(&node)) left = q->eqExp.get();
-    else if (auto* l = node_cast<LAndExp>(&node)) left = l->lAndExp.get();
-    else if (auto* o = node_cast<LOrExp>(&node)) left = o->lOrExp.get();
-    if (!left || !source_) return no_id;
-    std::string_view text = source_->text();
-    uint32_t at = left->range.end;
-    // Past blanks and comments to the operator.
-    while (at < text.size()) {
-        char c = text[at];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') ++at;
-        else if (c == '/' && at + 1 < text.size() && text[at + 1] == '/') {
-            while (at < text.size() && text[at] != '\n') ++at;
-        } else if (c == '/' && at + 1 < text.size() && text[at + 1] == '*') {
-            size_t end = text.find("*/", at + 2);
-            at = end == std::string_view::npos ? uint32_t(text.size()) : uint32_t(end + 2);
-        } else break;
-    }
-    return at;
+    if (auto* m = node_cast<MulExp>(&node)) return m->mulExp ? m->opOffset : no_id;
+    if (auto* a = node_cast<AddExp>(&node)) return a->addExp ? a->opOffset : no_id;
+    if (auto* r = node_cast<RelExp>(&node)) return r->relExp ? r->opOffset : no_id;
+    if (auto* q = node_cast<EqExp>(&node)) return q->eqExp ? q->opOffset : no_id;
+    if (auto* l = node_cast<LAndExp>(&node)) return l->lAndExp ? l->opOffset : no_id;
+    if (auto* o = node_cast<LOrExp>(&node)) return o->lOrExp ? o->opOffset : no_id;
+    return no_id;
 }
 
 const std::vector<ConstantValue>* SemanticModel::initial_values(const TreeNode& definition) const {

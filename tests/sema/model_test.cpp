@@ -230,7 +230,7 @@ TEST(SemanticModel, ConstantValuesAndInitialValues) {
 }
 
 TEST(SemanticModel, OperatorOffsets) {
-    const std::string text = "int main() { if (1 /* c */ - 2 * (3) <= 4) return 1; return 0; }\n";
+    const std::string text = "int main() { if (1 /* c */ - 2 * (3) <= 4 == 1 && 1 || 0) return 1; return 0; }\n";
     Analysed an = analyse(text);
     for (const AddExp* e : all<AddExp>(an))
         if (e->addExp) {
@@ -240,6 +240,14 @@ TEST(SemanticModel, OperatorOffsets) {
         if (e->mulExp) {
             EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "* ("));
         }
+    for (const EqExp* e : all<EqExp>(an))
+        if (e->eqExp) EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "=="));
+    for (const LAndExp* e : all<LAndExp>(an))
+        if (e->lAndExp) EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "&&"));
+    for (const LOrExp* e : all<LOrExp>(an))
+        if (e->lOrExp) EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "||"));
+    for (const AddExp* e : all<AddExp>(an))
+        if (!e->addExp) EXPECT_EQ(an.model.operator_offset(*e), sysy::no_id);
     for (const RelExp* e : all<RelExp>(an))
         if (e->relExp) {
             EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "<="));
