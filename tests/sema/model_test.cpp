@@ -241,13 +241,21 @@ TEST(SemanticModel, OperatorOffsets) {
             EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "* ("));
         }
     for (const EqExp* e : all<EqExp>(an))
-        if (e->eqExp) EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "=="));
+        if (e->eqExp) {
+            EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "=="));
+        }
     for (const LAndExp* e : all<LAndExp>(an))
-        if (e->lAndExp) EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "&&"));
+        if (e->lAndExp) {
+            EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "&&"));
+        }
     for (const LOrExp* e : all<LOrExp>(an))
-        if (e->lOrExp) EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "||"));
+        if (e->lOrExp) {
+            EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "||"));
+        }
     for (const AddExp* e : all<AddExp>(an))
-        if (!e->addExp) EXPECT_EQ(an.model.operator_offset(*e), sysy::no_id);
+        if (!e->addExp) {
+            EXPECT_EQ(an.model.operator_offset(*e), sysy::no_id);
+        }
     for (const RelExp* e : all<RelExp>(an))
         if (e->relExp) {
             EXPECT_EQ(an.model.operator_offset(*e), offset_of(text, "<="));
