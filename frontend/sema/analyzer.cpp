@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
+#include <thread>
 #include <unordered_set>
 
 #include "deep_stack.h"
@@ -76,14 +77,35 @@ struct Expr {
     bool ok() const { return type != t_error; }
 };
 
+// A function whose body is still to be analysed: its symbol, and its
+// parameters with their types worked out.
+struct FunctionJob {
+    const FuncDef* def = nullptr;
+    SymbolId id = no_id;
+    std::vector<Symbol> parameters;
+    SymbolId limit = no_id;         // the last global its body sees
+    size_t diagnostics_before = 0;  // the program's messages that come before the body's
+};
+
 class Analyzer {
 public:
     Analyzer(SemanticModel& model, const SourceFile& source) : m_(model), text_(source.text()) {}
 
-    void run(const CompUnit& unit);
+    void run(const CompUnit& unit, unsigned threads);
 
 private:
     SemanticModel& m_;
+    // A worker analysing function bodies writes into a part of its own; the
+    // symbols, scopes, types and strings it makes are numbered on from the
+    // program's (the bases), and the program's own it reads from `outer_`.
+    const Analyzer* outer_ = nullptr;
+    SymbolId symbol_base_ = 0;
+    ScopeId scope_base_ = 0;
+    uint32_t type_base_ = 0, string_base_ = 0;
+    // The last global a worker's function sees: the function itself.
+    SymbolId function_limit_ = no_id;
+    // Per job of the part: its messages end here.
+    std::vector<size_t> job_ends_;
     std::string_view text_;
     // The names in scope: keys are the tree's own identifiers (or the
     // runtime's static names), which outlive the walk.
@@ -164,15 +186,26 @@ private:
         auto key = std::make_tuple(type.base, type.open_first, type.dims);
         auto found = array_types_.find(key);
         if (found != array_types_.end()) return found->second;
-        uint32_t id = uint32_t(m_.types_.size());
+        uint32_t id = type_base_ + uint32_t(m_.types_.size());
         m_.types_.push_back(type);
         array_types_.emplace(std::move(key), id);
         return id;
     }
-    const Type& type(uint32_t id) const { return m_.types_[id]; }
+    const Type& type(uint32_t id) const {
+        return id < type_base_ ? outer_->m_.types_[id] : m_.types_[id - type_base_];
+    }
+    Symbol& sym(SymbolId id) {
+        return id < symbol_base_ ? const_cast<Symbol&>(outer_->m_.symbols_[id]) : m_.symbols_[id - symbol_base_];
+    }
+    const Symbol& sym(SymbolId id) const {
+        return id < symbol_base_ ? outer_->m_.symbols_[id] : m_.symbols_[id - symbol_base_];
+    }
+    Scope& scope_ref(ScopeId id) {
+        return id < scope_base_ ? const_cast<Scope&>(outer_->m_.scopes_[id]) : m_.scopes_[id - scope_base_];
+    }
     bool arithmetic(const Expr& e) const { return e.ok() && e.function == no_id && type(e.type).is_arithmetic(); }
     std::string spell(const Expr& e) const {
-        if (e.function != no_id) return m_.symbols_[e.function].signature.c_spelling();
+        if (e.function != no_id) return sym(e.function).signature.c_spelling();
         if (e.type == t_string) return "char *";
         return type(e.type).c_spelling();
     }
@@ -211,25 +244,33 @@ private:
     // ---- Scopes and symbols ----
     void enter(Scope::Kind kind, SourceRange range, const TreeNode* node) {
         Scope s;
-        s.id = ScopeId(m_.scopes_.size());
+        s.id = ScopeId(scope_base_ + m_.scopes_.size());
         s.parent = scope_;
         s.kind = kind;
         s.range = range;
         s.node = node;
+        scope_ = s.id;
         m_.scopes_.push_back(std::move(s));
-        scope_ = m_.scopes_.back().id;
     }
     void leave() {
-        const Scope& s = m_.scopes_[scope_];
+        const Scope& s = scope_ref(scope_);
         for (auto it = s.symbols.rbegin(); it != s.symbols.rend(); ++it) {
-            if (shadowed_[*it] == no_id) visible_.erase(keys_[*it]);
-            else visible_[keys_[*it]] = shadowed_[*it];
+            size_t local = *it - symbol_base_;
+            if (shadowed_[local] == no_id) visible_.erase(keys_[local]);
+            else visible_[keys_[local]] = shadowed_[local];
         }
         scope_ = s.parent;
     }
     const Symbol* find(std::string_view name) const {
         auto found = visible_.find(name);
-        return found == visible_.end() ? nullptr : &m_.symbols_[found->second];
+        if (found != visible_.end()) return &sym(found->second);
+        if (!outer_) return nullptr;
+        // A worker's function sees the globals declared up to itself.
+        auto global = outer_->visible_.find(name);
+        if (global == outer_->visible_.end()) return nullptr;
+        SymbolId id = global->second;
+        while (id != no_id && id > function_limit_) id = outer_->shadowed_[id];
+        return id == no_id ? nullptr : &outer_->m_.symbols_[id];
     }
     // Declares `symbol` in the current scope, or reports its redefinition
     // (and then declares nothing).
@@ -245,7 +286,7 @@ private:
                     *previous);
             return no_id;
         }
-        SymbolId id = SymbolId(m_.symbols_.size());
+        SymbolId id = SymbolId(symbol_base_ + m_.symbols_.size());
         symbol.id = id;
         symbol.scope = scope_;
         m_.symbols_.push_back(std::move(symbol));
@@ -254,7 +295,7 @@ private:
         shadowed_.push_back(fresh ? no_id : slot->second);
         keys_.push_back(key);
         slot->second = id;
-        m_.scopes_[scope_].symbols.push_back(id);
+        scope_ref(scope_).symbols.push_back(id);
         if (s.declaration) {
             NodeFacts facts;
             facts.symbol = id;
@@ -266,21 +307,27 @@ private:
     // name when one is close enough.
     void undeclared(const std::string& name, SourceRange where, bool call) {
         if (call) {
-            auto ahead = functions_ahead_.find(name);
-            if (ahead != functions_ahead_.end()) {
+            const auto& functions_ahead = outer_ ? outer_->functions_ahead_ : functions_ahead_;
+            auto ahead = functions_ahead.find(name);
+            if (ahead != functions_ahead.end()) {
                 report(DiagnosticKind::implicit_function_declaration, where, {name});
                 return;
             }
         }
         const Symbol* best = nullptr;
         size_t limit = (name.size() + 2) / 3, best_distance = limit + 1;
-        for (const auto& [candidate, id] : visible_) {
+        auto consider = [&](std::string_view candidate, const Symbol& s) {
             size_t d = edit_distance(name, candidate, limit);
             if (d < best_distance || (d == best_distance && best && candidate < best->name)) {
                 best_distance = d;
-                best = &m_.symbols_[id];
+                best = &s;
             }
-        }
+        };
+        for (const auto& [candidate, id] : visible_) consider(candidate, sym(id));
+        if (outer_)
+            for (const auto& [candidate, id] : outer_->visible_)
+                if (!visible_.count(candidate))
+                    if (const Symbol* s = find(candidate)) consider(candidate, *s);
         // clang's rule besides the limit: at least three letters per edit.
         if (best && best_distance <= limit && best_distance > 0 && name.size() / best_distance >= 3) {
             report(DiagnosticKind::undeclared_identifier_suggest, where, {name, best->name});
@@ -297,7 +344,11 @@ private:
     void var_decl(const VarDecl& decl, bool global);
     Type array_type(BaseType base, const HandleList<ConstExp>& dims, SourceRange name, bool global);
     bool dimension(const TreeNode& exp, Expr e, SourceRange name, bool global, int32_t& size);
-    void func_def(const FuncDef& def);
+    FunctionJob declare_function(const FuncDef& def);
+    void function_body(FunctionJob& job);
+    void run_bodies(std::vector<FunctionJob>& jobs, unsigned threads);
+    void merge(SemanticModel& part, const Analyzer& worker, std::vector<FunctionJob>& jobs, size_t first,
+               std::vector<std::vector<Diagnostic>>& bodies);
 
     // ---- Initialisers ----
     struct Init {
@@ -417,7 +468,7 @@ void Analyzer::declare_runtime() {
     }
 }
 
-void Analyzer::run(const CompUnit& unit) {
+void Analyzer::run(const CompUnit& unit, unsigned threads) {
     // Guesses by size, so that the tables seldom grow while they fill.
     m_.facts_.reserve(text_.size() / 8);
     m_.symbols_.reserve(text_.size() / 64 + 16);
@@ -433,11 +484,19 @@ void Analyzer::run(const CompUnit& unit) {
     declare_runtime();
     enter(Scope::Kind::Global, {0, uint32_t(text_.size())}, nullptr);
     m_.global_scope_ = scope_;
+    // The top level first, each function's body after all of it: a body
+    // sees only the globals declared before its function, which the
+    // function's own position says.
+    std::vector<FunctionJob> jobs;
     for (const auto& item : unit.declDefList) {
         if (item->constDecl) const_decl(*item->constDecl);
         else if (item->varDecl) var_decl(*item->varDecl, true);
-        else if (item->funcDef) func_def(*item->funcDef);
+        else if (item->funcDef) {
+            jobs.push_back(declare_function(*item->funcDef));
+            jobs.back().diagnostics_before = m_.diagnostics_.size();
+        }
     }
+    run_bodies(jobs, threads);
     const Symbol* main = find("main");
     if (!main || main->kind != SymbolKind::Function) {
         report(DiagnosticKind::no_main, {0, 0});
@@ -506,7 +565,7 @@ void Analyzer::const_decl(const ConstDecl& decl) {
         Symbol scratch;  // a redefinition is checked all the same
         scratch.type = s.type;
         SymbolId id = declare(std::move(s), def->identifier);
-        Symbol& symbol = id == no_id ? scratch : m_.symbols_[id];
+        Symbol& symbol = id == no_id ? scratch : sym(id);
         constant_init_ = true;
         if (b != BaseType::Void) initializer(symbol, def.get(), def->constInitVal.get(), true, global);
     }
@@ -529,7 +588,7 @@ void Analyzer::var_decl(const VarDecl& decl, bool global) {
         scratch.type = s.type;
         SymbolId id = declare(std::move(s), def->identifier);
         if (b == BaseType::Void) continue;
-        Symbol& symbol = id == no_id ? scratch : m_.symbols_[id];
+        Symbol& symbol = id == no_id ? scratch : sym(id);
         constant_init_ = false;
         if (def->initVal) {
             initializer(symbol, def.get(), def->initVal.get(), global, global);
@@ -541,7 +600,7 @@ void Analyzer::var_decl(const VarDecl& decl, bool global) {
     }
 }
 
-void Analyzer::func_def(const FuncDef& def) {
+FunctionJob Analyzer::declare_function(const FuncDef& def) {
     SourceRange name = name_after(*def.defType);
     Symbol f;
     f.kind = SymbolKind::Function;
@@ -554,8 +613,8 @@ void Analyzer::func_def(const FuncDef& def) {
     f.range = def.range;
     f.visible_from = def.block ? def.block->range.begin : def.range.end;
     // The parameters' types first: the function's own symbol carries them.
-    enter(Scope::Kind::Function, {name.end, def.range.end}, &def);
-    std::vector<Symbol> parameters;
+    FunctionJob job;
+    job.def = &def;
     if (def.funcFParams) {
         for (const auto& p : def.funcFParams->funcFParamList) {
             Symbol s;
@@ -578,18 +637,26 @@ void Analyzer::func_def(const FuncDef& def) {
             }
             f.signature.parameters.push_back(s.type);
             f.signature.parameter_names.push_back(s.name);
-            parameters.push_back(std::move(s));
+            job.parameters.push_back(std::move(s));
         }
     }
-    // The function is declared in the global scope before its body, so that
-    // it can call itself.
-    ScopeId inner = scope_;
-    scope_ = m_.global_scope_;
-    SymbolId id = declare(std::move(f), def.identifier);
-    scope_ = inner;
-    for (size_t i = 0; i < parameters.size(); ++i)
-        declare(std::move(parameters[i]), def.funcFParams->funcFParamList[i]->identifier);
-    function_ = id;
+    // Declared in the global scope before its body, so that it can call itself.
+    job.id = declare(std::move(f), def.identifier);
+    job.limit = job.id != no_id ? job.id : SymbolId(m_.symbols_.size() - 1);
+    return job;
+}
+
+void Analyzer::function_body(FunctionJob& job) {
+    const FuncDef& def = *job.def;
+    SourceRange name = name_after(*def.defType);
+    // Each function sees the globals up to itself (a redefined one, the
+    // first definition's globals).
+    function_limit_ = job.limit;
+    enter(Scope::Kind::Function, {name.end, def.range.end}, &def);
+    for (size_t i = 0; i < job.parameters.size(); ++i)
+        declare(std::move(job.parameters[i]), def.funcFParams->funcFParamList[i]->identifier);
+    BaseType result = base_of(def.defType->type);
+    function_ = job.id == no_id ? SymbolId(0) : job.id;
     saw_return_ = false;
     current_result_ = result;
     current_name_ = def.identifier;
@@ -600,6 +667,127 @@ void Analyzer::func_def(const FuncDef& def) {
     }
     leave();
     function_ = no_id;
+}
+
+void Analyzer::merge(SemanticModel& part, const Analyzer& worker, std::vector<FunctionJob>& jobs, size_t first,
+                     std::vector<std::vector<Diagnostic>>& bodies) {
+    // The part's own numbers go on from the program's as they are now.
+    const uint32_t symbols = uint32_t(m_.symbols_.size()), scopes = uint32_t(m_.scopes_.size()),
+                   types = uint32_t(m_.types_.size()), strings = uint32_t(m_.strings_.size());
+    auto fix = [](uint32_t id, uint32_t base, uint32_t now) { return id == no_id || id < base ? id : id - base + now; };
+    for (Symbol& s : part.symbols_) {
+        s.id = fix(s.id, worker.symbol_base_, symbols);
+        s.scope = fix(s.scope, worker.scope_base_, scopes);
+        m_.symbols_.push_back(std::move(s));
+    }
+    for (Scope& s : part.scopes_) {
+        s.id = fix(s.id, worker.scope_base_, scopes);
+        s.parent = fix(s.parent, worker.scope_base_, scopes);
+        for (SymbolId& id : s.symbols) id = fix(id, worker.symbol_base_, symbols);
+        m_.scopes_.push_back(std::move(s));
+    }
+    // The global scope holds no symbol of a part: functions are declared before.
+    for (Type& t : part.types_) m_.types_.push_back(std::move(t));
+    for (std::string& t : part.strings_) m_.strings_.push_back(std::move(t));
+    for (size_t i = 0; i < part.facts_.size(); ++i) {
+        const TreeNode* node = part.facts_.node(i);
+        NodeFacts f = part.facts_.facts(i);
+        if (f.type != no_id) {
+            uint32_t flags = f.type & NodeFacts::has_value;
+            f.type = fix(f.type & NodeFacts::type_mask, worker.type_base_, types) | flags;
+        }
+        const auto* u = node_cast<UnaryExp>(node);
+        if (u && u->kind() == UnaryExp::Kind::String) f.symbol = fix(f.symbol, worker.string_base_, strings);
+        else f.symbol = fix(f.symbol, worker.symbol_base_, symbols);
+        m_.facts_.add(node, f);
+    }
+    for (const Conversion& c : part.conversions_) {
+        m_.conversion_index_.emplace(c.expression, uint32_t(m_.conversions_.size()));
+        m_.conversions_.push_back(c);
+    }
+    for (auto& [def, elements] : part.initializers_) m_.initializers_[def] = std::move(elements);
+    size_t from = 0;
+    for (size_t k = 0; k < worker.job_ends_.size(); ++k) {
+        std::vector<Diagnostic>& body = bodies[first + k];
+        for (size_t i = from; i < worker.job_ends_[k]; ++i) body.push_back(std::move(part.diagnostics_[i]));
+        from = worker.job_ends_[k];
+    }
+    (void)jobs;
+}
+
+void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
+    // A big program's function bodies on several threads, each a run of
+    // functions in order; they see only the globals, which are all known.
+    size_t count = jobs.size();
+    if (threads == 0) {
+        unsigned machine = std::max(1u, std::thread::hardware_concurrency());
+        threads = text_.size() < (256u << 10) || count < 32 ? 1 : std::min(8u, machine);
+    }
+    threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, count)));
+    struct Worker {
+        SemanticModel part;
+        std::unique_ptr<Analyzer> analyzer;
+        size_t first = 0, last = 0;
+        std::exception_ptr failure;
+    };
+    std::vector<Worker> workers(threads);
+    // Runs of about the same size of text.
+    uint64_t total = 0;
+    for (const auto& job : jobs) total += job.def->range.end - job.def->range.begin;
+    size_t next = 0;
+    uint64_t taken = 0;
+    for (unsigned w = 0; w < threads; ++w) {
+        Worker& worker = workers[w];
+        worker.first = next;
+        uint64_t goal = total * (w + 1) / threads;
+        while (next < count && (taken < goal || w + 1 == threads)) {
+            taken += jobs[next].def->range.end - jobs[next].def->range.begin;
+            ++next;
+        }
+        worker.last = next;
+        worker.analyzer = std::make_unique<Analyzer>(worker.part, SourceFile("", ""));
+        Analyzer& a = *worker.analyzer;
+        a.text_ = text_;
+        a.outer_ = this;
+        a.symbol_base_ = SymbolId(m_.symbols_.size());
+        a.scope_base_ = ScopeId(m_.scopes_.size());
+        a.type_base_ = uint32_t(m_.types_.size());
+        a.string_base_ = uint32_t(m_.strings_.size());
+        a.scope_ = m_.global_scope_;
+        a.m_.global_scope_ = m_.global_scope_;
+    }
+    auto work = [&](Worker& worker) {
+        try {
+            for (size_t j = worker.first; j < worker.last; ++j) {
+                worker.analyzer->function_body(jobs[j]);
+                worker.analyzer->job_ends_.push_back(worker.part.diagnostics_.size());
+            }
+        } catch (...) {
+            worker.failure = std::current_exception();
+        }
+    };
+    if (threads == 1) {
+        work(workers[0]);
+    } else {
+        std::vector<std::thread> running;
+        for (unsigned w = 1; w < threads; ++w) running.emplace_back(work, std::ref(workers[w]));
+        work(workers[0]);
+        for (auto& t : running) t.join();
+    }
+    for (const Worker& worker : workers)
+        if (worker.failure) std::rethrow_exception(worker.failure);
+    // The messages in the program's order: each body's after what came
+    // before it at the top level.
+    std::vector<std::vector<Diagnostic>> bodies(count);
+    for (Worker& worker : workers) merge(worker.part, *worker.analyzer, jobs, worker.first, bodies);
+    std::vector<Diagnostic> ordered;
+    size_t from = 0;
+    for (size_t j = 0; j < count; ++j) {
+        for (; from < jobs[j].diagnostics_before; ++from) ordered.push_back(std::move(m_.diagnostics_[from]));
+        for (Diagnostic& d : bodies[j]) ordered.push_back(std::move(d));
+    }
+    for (; from < m_.diagnostics_.size(); ++from) ordered.push_back(std::move(m_.diagnostics_[from]));
+    m_.diagnostics_ = std::move(ordered);
 }
 
 // ---- Initialisers ----
@@ -803,7 +991,7 @@ void Analyzer::assign(const AssignStmt& s) {
     uint32_t equals = operator_at(*s.lVal);
     Expr value = expression(*s.exp);
     if (target.ok()) {
-        const Symbol* sym = target.named == no_id ? nullptr : &m_.symbols_[target.named];
+        const Symbol* sym = target.named == no_id ? nullptr : &this->sym(target.named);
         if (target.function != no_id) {
             report(DiagnosticKind::not_assignable, at(equals), {spell(target)});
             target = Expr{};
@@ -967,7 +1155,7 @@ Expr Analyzer::unary(const UnaryExp& e) {
         if (!format_argument_) report(DiagnosticKind::misplaced_string_literal, e.range);
         Expr result;
         result.type = t_string;
-        result = finish(e, result, uint32_t(m_.strings_.size()));
+        result = finish(e, result, string_base_ + uint32_t(m_.strings_.size()));
         m_.strings_.push_back(decode_string_literal(e.stringConst));
         return result;
     }
@@ -1405,18 +1593,18 @@ size_t SemanticModel::side_table_bytes() const {
     return bytes;
 }
 
-SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> source) {
+SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> source, const AnalyzeOptions& options) {
     SemanticModel model;
     model.source_ = source;
     static const SourceFile empty("", "");
     Analyzer analyzer(model, source ? *source : empty);
-    analyzer.run(tree);
+    analyzer.run(tree, options.threads);
     return model;
 }
 
-SemanticModel analyze(const ParseResult& parsed) {
+SemanticModel analyze(const ParseResult& parsed, const AnalyzeOptions& options) {
     if (!parsed.tree) return SemanticModel();
-    return analyze(*parsed.tree, parsed.source);
+    return analyze(*parsed.tree, parsed.source, options);
 }
 
 }  // namespace sysy

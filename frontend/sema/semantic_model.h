@@ -40,7 +40,15 @@ namespace sysy {
 
 struct ParseResult;
 class SemanticModel;
-SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> source);
+
+struct AnalyzeOptions {
+    // Threads for the function bodies: 0 lets the model choose (one for a
+    // small program, several for a big one). The results are the same.
+    unsigned threads = 0;
+};
+
+SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> source,
+                      const AnalyzeOptions& options = {});
 
 using SymbolId = uint32_t;
 using ScopeId = uint32_t;
@@ -193,7 +201,8 @@ public:
 
 private:
     friend class Analyzer;
-    friend SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> source);
+    friend SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> source,
+                                 const AnalyzeOptions& options);
     std::shared_ptr<const SourceFile> source_;
     std::vector<Symbol> symbols_;
     std::vector<Scope> scopes_;
@@ -221,10 +230,9 @@ public:
 };
 
 // Analyses a parsed program: names, types, values and the checks. `source`
-// is the file the tree was parsed from.
-SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> source);
+// is the file the tree was parsed from. (Declared above.)
 // The same for a parse result with a tree; an empty model without one.
-SemanticModel analyze(const ParseResult& parsed);
+SemanticModel analyze(const ParseResult& parsed, const AnalyzeOptions& options = {});
 
 }  // namespace sysy
 
