@@ -25,6 +25,7 @@
 #include "outline.h"
 #include "output.h"
 #include "parallel_check.h"
+#include "semantic_facts.h"
 #include "stdout_buffer.h"
 #include "verify.h"
 
@@ -122,9 +123,11 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
         out << "end..." << std::endl;
         return failed ? 1 : 0;
     }
-    ParsedFile file{result.tree.get(), result.source.get(), &result.diagnostics, name, model ? &*model : nullptr};
+    ParsedFile file{result.tree.get(), result.source.get(), &result.diagnostics, name};
     EmitOptions emit;
     emit.fold = settings.emit == Emit::json ? settings.fold : !settings.no_fold;
+    // An analysed program's types, values, initial values and declarations.
+    if (model) emit.fields = semantic_fields(*model);
     with_output_buffer(out.rdbuf(), [&](OutputBuffer& buffer) {
         switch (settings.emit) {
         case Emit::json: write_json(file, emit, buffer); break;

@@ -19,9 +19,7 @@
 #include "deep_stack.h"
 #include "diagnostic_format.h"
 #include "emit.h"
-#include "semantic_facts.h"
-#include "semantic_model.h"
-#include "tree_view.h"
+#include "tree_writer.h"
 
 extern const char sysy_page_style[];
 extern const char sysy_page_script[];
@@ -92,76 +90,15 @@ private:
     }
 };
 
-class HtmlWriter final : public Visitor {
+class HtmlWriter final : public TreeWriter<HtmlWriter> {
 public:
-    HtmlWriter(Sink& sink, const Units& units, MemberNames& names, bool fold, const sysy::SemanticModel* model)
-        : sink_(sink), units_(units), names_(names), fold_(fold), model_(model) {}
-
-    // The analysed program's facts by node number: {"3":{"t":"int","v":"5","d":17},...}.
-    std::string facts = "{";
-
-#define SYSY_HTML_VISIT(Name) \
-    void visit##Name(::Name& node) override { write(node); }
-    SYSY_NODE_CLASSES(SYSY_HTML_VISIT)
-#undef SYSY_HTML_VISIT
-
-private:
-    Sink& sink_;
-    const Units& units_;
-    MemberNames& names_;
-    bool fold_;
-    const sysy::SemanticModel* model_;
-    uint32_t written_ = 0;  // the number of the next node written
-    bool first_ = true;
-    long member_ = -1;  // how the next node written is held by its parent
-    std::vector<Kind> folded_;
-    std::vector<Child> children_;
-
-    void walk(TreeNode& node) {
-        ensure_stack([&] { node.accept(*this); });
-    }
-
-    void note_facts(TreeNode& node, uint32_t number) {
-        SemanticFacts f = semantic_facts(*model_, node);
-        if (f.type.empty() && node.node_kind() == NodeKind::Number)
-            if (const sysy::Type* t = model_->type_of(node)) f.type = t->spelling();
-        if (f.empty()) return;
-        if (facts.size() > 1) facts += ',';
-        facts += '"' + std::to_string(number) + "\":{";
-        std::string fields;
-        auto add = [&](const char* key, const std::string& text) {
-            if (!fields.empty()) fields += ',';
-            // Types and numbers: no character in them needs escaping.
-            fields += std::string("\"") + key + "\":\"" + text + "\"";
-        };
-        if (!f.type.empty()) add("t", f.type);
-        if (f.value) add("v", f.value->text());
-        if (f.initial) {
-            std::string values;
-            for (size_t i = 0; i < f.initial->size() && i < 32; ++i) values += (i ? " " : "") + (*f.initial)[i].text();
-            if (f.initial->size() > 32) values += " \u2026";
-            add("i", f.initial_is_list ? "{" + values + "}" : values);
-        }
-        if (f.names) {
-            if (!fields.empty()) fields += ',';
-            fields += f.runtime ? std::string("\"d\":\"runtime\"") : "\"d\":" + std::to_string(units_(f.declaration));
-        }
-        facts += fields + "}";
-    }
+    HtmlWriter(Sink& sink, const Units& units, MemberNames& names, const EmitOptions& options)
+        : TreeWriter(options), sink_(sink), units_(units), names_(names) {}
 
     template <class N> void write(N& node) {
-        if (fold_) {
-            if (TreeNode* inner = wrapped_child(node)) {
-                folded_.push_back(KindOf<N>::value);
-                walk(*inner);
-                return;
-            }
-        }
         if (!first_) sink_.put(',');
         first_ = false;
-        if (model_) note_facts(node, written_);
-        ++written_;
-        sink_.put_uint(static_cast<uint64_t>(KindOf<N>::value));
+        sink_.put_uint(static_cast<uint64_t>(N::class_kind));
         sink_.put(',');
         sink_.put_int(member_);
         sink_.put(',');
@@ -175,27 +112,42 @@ private:
         if (value.empty()) sink_.put('0');
         else json_string(sink_, value, true);
         sink_.put(',');
-        if (folded_.empty()) {
+        if (folded().empty()) {
             sink_.put('0');
         } else {
             sink_.put('[');
-            for (size_t i = 0; i < folded_.size(); ++i) {
+            for (size_t i = 0; i < folded().size(); ++i) {
                 if (i) sink_.put(',');
-                sink_.put_uint(static_cast<uint64_t>(folded_[i]));
+                sink_.put_uint(static_cast<uint64_t>(folded()[i]));
             }
             sink_.put(']');
-            folded_.clear();
         }
-        size_t first = children_.size();
-        children_in_source_order(node, children_);
-        size_t last = children_.size();
-        for (size_t i = first; i < last; ++i) {
-            Child child = children_[i];  // a copy: the walk below grows the vector
+        if (has_fields()) {
+            // An eighth entry: the caller's fields as an object, 0 for none.
+            sink_.put(',');
+            bool open = false;
+            extra_fields(node, [&](const char* name, std::string_view text, bool quoted) {
+                sink_.put(open ? ',' : '{');
+                open = true;
+                json_string(sink_, name, true);
+                sink_.put(':');
+                if (quoted) json_string(sink_, text, true);
+                else sink_.put(text);
+            });
+            sink_.put(open ? '}' : '0');
+        }
+        each_child(node, [&](const Child& child) {
             member_ = 2L * names_.index(child.member) + (child.element ? 1 : 0);
             walk(*child.node);
-        }
-        children_.resize(first);
+        });
     }
+
+private:
+    Sink& sink_;
+    const Units& units_;
+    MemberNames& names_;
+    bool first_ = true;
+    long member_ = -1;  // how the next node written is held by its parent
 };
 
 void page_start(Sink& sink) {
@@ -205,8 +157,7 @@ void page_start(Sink& sink) {
              "<title>sysy-frontend</title>\n<style>\n");
     sink.put(sysy_page_style);
     sink.put("</style>\n</head>\n<body>\n"
-             "<header><h1 id=\"file\"></h1><span id=\"summary\"></span><span id=\"facts\"></span>"
-             "<ul id=\"diagnostics\"></ul></header>\n"
+             "<header><h1 id=\"file\"></h1><span id=\"summary\"></span><ul id=\"diagnostics\"></ul></header>\n"
              "<main><div id=\"source\"><div id=\"lines\"></div></div><div id=\"tree\" tabindex=\"0\"></div></main>\n"
              "<script type=\"application/json\" id=\"sysy-data\">");
 }
@@ -228,9 +179,9 @@ void write_html(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     sink.put("{\"file\":");
     json_string(sink, file.name, true);
     sink.put(options.fold ? ",\"fold\":true,\"kinds\":[" : ",\"fold\":false,\"kinds\":[");
-    for (int k = 0; k < kind_count; ++k) {
+    for (int k = 0; k < node_kind_count; ++k) {
         if (k) sink.put(',');
-        json_string(sink, kind_names[k], true);
+        json_string(sink, node_kind_name(static_cast<NodeKind>(k)), true);
     }
     sink.put("],\"members\":[");
     for (size_t i = 0; i < names.all().size(); ++i) {
@@ -253,23 +204,14 @@ void write_html(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     sink.put("],\"source\":");
     if (file.source) json_string(sink, file.source->text(), true);
     else sink.put("null");
+    // With the caller's fields, each node has eight entries (see view.js).
+    if (options.fields) sink.put(",\"stride\":8");
     sink.put(",\"tree\":");
     if (file.tree && file.source) {
         sink.put('[');
-        HtmlWriter writer(sink, units, names, options.fold, file.model);
-        deep_stack::run_on_fresh_stack([&] { file.tree->accept(writer); });
+        HtmlWriter writer(sink, units, names, options);
+        deep_stack::run_on_fresh_stack([&] { writer.walk(*file.tree); });
         sink.put(']');
-        if (file.model) {
-            // As everything in the element, with no '<' that could end it.
-            std::string facts = writer.facts + "}";
-            std::string safe;
-            for (char c : facts) {
-                if (c == '<') safe += "\\u003c";
-                else safe += c;
-            }
-            sink.put(",\"facts\":");
-            sink.put(safe);
-        }
     } else {
         sink.put("null");
     }

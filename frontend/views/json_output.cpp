@@ -11,40 +11,46 @@
 // that stands for the ones it replaced lists their classes, outermost
 // first, in "folded". "tree" is null after a failed parse. The schema is
 // docs/tree.schema.json.
-//
-// Of an analysed program (ParsedFile::model), an expression node also has
-// its "type" ("int", "int[2][3]", "int[][3]"; a Number's own member says it)
-// and, when it is constant, its "value"; a ConstDef and a global VarDef
-// their "initial" (the flattened values, one number for a scalar); an LVal
-// and a call their "declaration" (the declaring node's begin offset, or
-// "runtime" for the runtime library's functions).
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "deep_stack.h"
 #include "diagnostic_format.h"
 #include "emit.h"
-#include "semantic_facts.h"
-#include "semantic_model.h"
 #include "spelling.h"
-#include "tree_view.h"
+#include "tree_writer.h"
 
 namespace {
 
 using namespace tree_view;
 
-class JsonWriter final : public Visitor {
+class JsonWriter final : public TreeWriter<JsonWriter> {
 public:
-    JsonWriter(Sink& sink, const sysy::SourceFile& source, bool fold, const sysy::SemanticModel* model)
-        : sink_(sink), begins_(source), ends_(source), fold_(fold), model_(model) {}
+    JsonWriter(Sink& sink, const sysy::SourceFile& source, const EmitOptions& options)
+        : TreeWriter(options), sink_(sink), source_(source), begins_(source), ends_(source) {}
 
-#define SYSY_JSON_VISIT(Name) \
-    void visit##Name(::Name& node) override { write(node); }
-    SYSY_NODE_CLASSES(SYSY_JSON_VISIT)
-#undef SYSY_JSON_VISIT
+    template <class N> void write(N& node) {
+        open(name_of<N>(), node.range);
+        for_each_member(node, *this);
+        if constexpr (std::is_same<N, UnaryExp>::value) {
+            // The tree holds the literal as the parse reads it, after the
+            // rewrite; the reader may want it as the file has it.
+            if (!node.stringConst.empty()) {
+                key("stringConstAsWritten");
+                json_string(sink_, source_.text_of(node.range));
+            }
+        }
+        extra_fields(node, [&](const char* name, std::string_view text, bool quoted) {
+            key(name);
+            if (quoted) json_string(sink_, text);
+            else sink_.put(text);
+        });
+        sink_.put('}');
+    }
 
     // The members, as for_each_member hands them over.
     template <class T> void child(const char* name, const Handle<T>& handle) {
@@ -74,9 +80,9 @@ public:
         key(name);
         sink_.put_int(number);
     }
-    void value(const char* name, float number, bool in_use, bool keyed = true) {
+    void value(const char* name, float number, bool in_use) {
         if (!in_use) return;
-        if (keyed) key(name);
+        key(name);
         char digits[32];
         size_t length = float_text(number, digits);
         if (std::isfinite(number)) {
@@ -102,61 +108,11 @@ public:
 
 private:
     Sink& sink_;
+    const sysy::SourceFile& source_;
     PositionCursor begins_, ends_;
-    bool fold_;
-    const sysy::SemanticModel* model_;
-    std::vector<Kind> folded_;  // the classes folded into the next node written
 
-    void constant(sysy::ConstantValue v) {
-        if (v.is_float()) value("", v.as_float(), true, false);
-        else sink_.put_int(v.as_int());
-    }
-    // What the model knows of the node.
-    void semantic(TreeNode& node) {
-        SemanticFacts facts = semantic_facts(*model_, node);
-        if (facts.initial) {
-            key("initial");
-            if (facts.initial_is_list) sink_.put('[');
-            for (size_t i = 0; i < facts.initial->size(); ++i) {
-                if (i) sink_.put(',');
-                constant((*facts.initial)[i]);
-            }
-            if (facts.initial_is_list) sink_.put(']');
-        }
-        if (!facts.type.empty()) {
-            key("type");
-            json_string(sink_, facts.type);
-        }
-        if (facts.value) {
-            key("value");
-            constant(*facts.value);
-        }
-        if (facts.names) {
-            key("declaration");
-            if (facts.runtime) sink_.put("\"runtime\"");
-            else sink_.put_uint(facts.declaration);
-        }
-    }
-
-    void walk(TreeNode& node) {
-        ensure_stack([&] { node.accept(*this); });
-    }
-
-    template <class N> void write(N& node) {
-        if (fold_) {
-            if (TreeNode* inner = wrapped_child(node)) {
-                folded_.push_back(KindOf<N>::value);
-                walk(*inner);
-                return;
-            }
-        }
-        open(name_of<N>(), node.range);
-        for_each_member(node, *this);
-        if (model_) semantic(node);
-        sink_.put('}');
-    }
-
-    void key(const char* name) {
+    // Inlined where the name is a literal, its length then known.
+    __attribute__((always_inline)) void key(const char* name) {
         size_t length = std::strlen(name);
         char* o = sink_.buffer().room(length + 4);
         *o++ = ',';
@@ -179,16 +135,15 @@ private:
         o = position(put(o, "\",\"begin\":"), begins_(range.begin));
         o = position(put(o, ",\"end\":"), ends_(range.end));
         sink_.buffer().commit(o);
-        if (folded_.empty()) return;
+        if (folded().empty()) return;
         sink_.put(",\"folded\":[");
-        for (size_t i = 0; i < folded_.size(); ++i) {
+        for (size_t i = 0; i < folded().size(); ++i) {
             if (i) sink_.put(',');
             sink_.put('"');
-            sink_.put(kind_names[static_cast<int>(folded_[i])]);
+            sink_.put(node_kind_name(folded()[i]));
             sink_.put('"');
         }
         sink_.put(']');
-        folded_.clear();
     }
 
     template <size_t N> static char* put(char* o, const char (&text)[N]) {
@@ -227,9 +182,9 @@ void write_json(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     }
     sink.put("],\"tree\":");
     if (file.tree && file.source) {
-        JsonWriter writer(sink, *file.source, options.fold, file.model);
+        JsonWriter writer(sink, *file.source, options);
         // On a stack of its own from the start, as the outline is.
-        deep_stack::run_on_fresh_stack([&] { file.tree->accept(writer); });
+        deep_stack::run_on_fresh_stack([&] { writer.walk(*file.tree); });
     } else {
         sink.put("null");
     }
