@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 
@@ -721,7 +722,7 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
     size_t count = jobs.size();
     if (threads == 0) {
         unsigned machine = std::max(1u, std::thread::hardware_concurrency());
-        threads = text_.size() < (256u << 10) || count < 32 ? 1 : std::min(8u, machine);
+        threads = text_.size() < (1u << 20) || count < 32 ? 1 : std::min(4u, machine);
     }
     threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, count)));
     struct Worker {
@@ -769,9 +770,18 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
     if (threads == 1) {
         work(workers[0]);
     } else {
+        // A thread that cannot be had (no memory for its stack, a process
+        // limit) leaves its run to this one.
         std::vector<std::thread> running;
-        for (unsigned w = 1; w < threads; ++w) running.emplace_back(work, std::ref(workers[w]));
-        work(workers[0]);
+        std::vector<Worker*> here = {&workers[0]};
+        for (unsigned w = 1; w < threads; ++w) {
+            try {
+                running.emplace_back(work, std::ref(workers[w]));
+            } catch (const std::system_error&) {
+                here.push_back(&workers[w]);
+            }
+        }
+        for (Worker* worker : here) work(*worker);
         for (auto& t : running) t.join();
     }
     for (const Worker& worker : workers)
