@@ -9,6 +9,7 @@
 #include <streambuf>
 
 #include "messages.h"
+#include "parallel_parse.h"
 #include "parser.hh"
 
 namespace {
@@ -78,6 +79,22 @@ CompUnit* driver::run() {
     }
     source = std::make_shared<sysy::SourceFile>(file, std::move(original_));
     original_.clear();
+    if (parallel_parse::parse(*this)) return root;
+    scan_lines(0, static_cast<uint32_t>(source->text().size()), 1);
+    return root;
+}
+
+CompUnit* driver::parse_lines(std::shared_ptr<const sysy::SourceFile> whole, uint32_t begin, uint32_t end,
+                              int first_line) {
+    file = whole->name();
+    root = nullptr;
+    diagnostics.clear();
+    source = std::move(whole);
+    scan_lines(begin, end, first_line);
+    return root;
+}
+
+void driver::scan_lines(uint32_t begin, uint32_t end, int first_line) {
     map_ = RewriteMap();
     cursor_ = RewriteMap::Cursor(&map_);
     last_token_end_ = 0;
@@ -85,7 +102,7 @@ CompUnit* driver::run() {
     quiet_before_ = 0;
     // The scanner reads the rewritten text as it is made, a few lines at a
     // time; a failure to make it (memory) is thrown on, not taken for its end.
-    RewritingBuffer buffer(source->text(), &map_);
+    RewritingBuffer buffer(source->text(), &map_, begin, end, first_line);
     std::istream rewritten(&buffer);
     rewritten.exceptions(std::ios_base::badbit);
     lexer.switch_streams(&rewritten, nullptr);
@@ -93,7 +110,6 @@ CompUnit* driver::run() {
     parser.parse();
     map_ = RewriteMap();
     cursor_ = RewriteMap::Cursor();
-    return root;
 }
 
 void driver::read_source() {

@@ -31,6 +31,12 @@ public:
     CompUnit* parse(const std::string& f);
     // The same for a text in memory; `name` is what messages call it.
     CompUnit* parse_text(std::string text, const std::string& name);
+    // Only the whole lines [begin, end) of `whole`, the first of them line
+    // `first_line`, as a text of their own: the tree of the top-level items
+    // they hold, its ranges and messages those of the whole file. One call
+    // per driver (see parallel_parse.h).
+    CompUnit* parse_lines(std::shared_ptr<const sysy::SourceFile> whole, uint32_t begin, uint32_t end,
+                          int first_line);
 
     // True (the default): every message is also written at once in the
     // established format: scanner messages on standard output, the syntax
@@ -48,7 +54,9 @@ public:
 
     // How many characters of rewritten text the scanner has consumed, over
     // every parse of this driver.
-    size_t characters_scanned() const { return lexer.match_end(); }
+    size_t characters_scanned() const { return lexer.match_end() + scanned_in_pieces; }
+    // What the drivers of a parse in pieces scanned for this one.
+    size_t scanned_in_pieces = 0;
 
     // Reads `instream` to its end and returns the text with its timing
     // statements rewritten (see rewrite).
@@ -110,6 +118,7 @@ private:
     uint32_t quiet_before_ = 0;
 
     CompUnit* run();
+    void scan_lines(uint32_t begin, uint32_t end, int first_line);
     void read_source();
     void io_error(const char* what, int error_number);
 };

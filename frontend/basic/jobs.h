@@ -1,0 +1,30 @@
+// How many threads one file's parse and printing may use.
+#ifndef SYSY_JOBS_H
+#define SYSY_JOBS_H
+
+#include <cstddef>
+
+namespace sysy {
+
+struct Jobs {
+    // Threads to use: the cores this process may run on, or SYSY_JOBS.
+    // 1: one thread, as the front end always did.
+    unsigned threads = 1;
+    // True when SYSY_JOBS set the number: then every file with more than
+    // one top-level item goes through the parallel path, whatever its size,
+    // so that tests reach it with small programs.
+    bool forced = false;
+};
+
+// SYSY_JOBS=N in the environment (a positive number) sets the threads and
+// forces the parallel path; anything else, or nothing, leaves the default.
+// Read once per process.
+const Jobs& jobs();
+
+// The same reading of a value of SYSY_JOBS (null: unset) with `cores`
+// cores, for tests.
+Jobs jobs_from(const char* value, unsigned cores);
+
+}  // namespace sysy
+
+#endif
