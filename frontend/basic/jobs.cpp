@@ -39,9 +39,20 @@ Jobs jobs_from(const char* value, unsigned cores) {
     return jobs;
 }
 
-const Jobs& jobs() {
-    static const Jobs read = jobs_from(std::getenv("SYSY_JOBS"), usable_cores());
+namespace {
+
+Jobs& current() {
+    static Jobs read = jobs_from(std::getenv("SYSY_JOBS"), usable_cores());
     return read;
+}
+
+}  // namespace
+
+Jobs jobs() { return current(); }
+
+void set_jobs(const Jobs& jobs) {
+    current() = jobs;
+    if (current().threads < 1) current().threads = 1;
 }
 
 }  // namespace sysy

@@ -19,7 +19,11 @@ struct Jobs {
 // SYSY_JOBS=N in the environment (a positive number) sets the threads and
 // forces the parallel path; anything else, or nothing, leaves the default.
 // Read once per process.
-const Jobs& jobs();
+Jobs jobs();
+
+// Replaces what jobs() returns for the rest of the process (a stage that
+// decides for itself, a test); call it while no parse or printing runs.
+void set_jobs(const Jobs& jobs);
 
 // The same reading of a value of SYSY_JOBS (null: unset) with `cores`
 // cores, for tests.

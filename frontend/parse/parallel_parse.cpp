@@ -92,7 +92,7 @@ std::vector<Piece> find_pieces(std::string_view text, size_t count) {
             pending = false;
             if (item_keyword_at(text, i)) {
                 cuts.push_back(candidate);
-                target = candidate.begin + step;
+                target = (cuts.size() + 1) * step;
             }
         }
         switch (c) {

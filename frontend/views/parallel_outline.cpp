@@ -41,7 +41,7 @@ std::vector<Run> runs_of(const CompUnit& unit, size_t bytes) {
 bool write_items(const CompUnit& unit, const std::function<void(OutputBuffer&)>& open,
                  const std::function<void(size_t, OutputBuffer&)>& item,
                  const std::function<void(OutputBuffer&)>& close, OutputBuffer& out) {
-    const sysy::Jobs& jobs = sysy::jobs();
+    const sysy::Jobs jobs = sysy::jobs();
     if (jobs.threads < 2 || unit.declDefList.size() < 2) return false;
     if (!jobs.forced && unit.range.end - unit.range.begin < worth_it) return false;
     // Forced, a small program still gives every thread some runs.
