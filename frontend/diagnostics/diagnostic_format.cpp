@@ -1,12 +1,17 @@
 #include "diagnostic_format.h"
 
-#include <rapidjson/ostreamwrapper.h>
-#include <rapidjson/writer.h>
+#include <algorithm>
+#include <charconv>
+
+#include "json_text.h"
+
+namespace sysy {
 
 namespace {
 
 const char* bold = "\033[1m";
 const char* red = "\033[1;31m";
+const char* magenta = "\033[1;35m";
 const char* cyan = "\033[1;36m";
 const char* green = "\033[1;32m";
 const char* reset = "\033[0m";
@@ -14,89 +19,173 @@ const char* reset = "\033[0m";
 // A UTF-8 continuation byte takes no column of its own on a terminal.
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-}  // namespace
-
-const char* kind_name(sysy::DiagnosticKind kind) {
-    using sysy::DiagnosticKind;
-    switch (kind) {
-    case DiagnosticKind::syntax_error: return "syntax_error";
-    case DiagnosticKind::stray_character: return "stray_character";
-    case DiagnosticKind::line_ends: return "line_ends";
-    case DiagnosticKind::unterminated_string: return "unterminated_string";
-    case DiagnosticKind::unterminated_comment: return "unterminated_comment";
-    case DiagnosticKind::unreadable_file: return "unreadable_file";
-    case DiagnosticKind::hint: return "hint";
+const char* severity_color(Severity severity) {
+    switch (severity) {
+    case Severity::error: return red;
+    case Severity::warning: return magenta;
+    case Severity::note: return cyan;
     }
     return "";
 }
 
-void write_human(std::ostream& out, const sysy::Diagnostic& d, const sysy::SourceFile* source,
-                 const std::string& file, bool color) {
-    bool note = d.severity == sysy::Severity::note;
-    auto paint = [&](const char* code) { return color ? code : ""; };
-    if (!source) {
-        out << paint(bold) << file << ":" << paint(reset) << " " << paint(note ? cyan : red)
-            << (note ? "note:" : "error:") << paint(reset) << " " << d.message << "\n";
-        return;
-    }
-    sysy::SourcePosition at = source->position(d.range.begin);
-    out << paint(bold) << file << ":" << at.line << ":" << at.column << ":" << paint(reset) << " "
-        << paint(note ? cyan : red) << (note ? "note:" : "error:") << paint(reset) << " " << d.message << "\n";
-    if (note) return;  // the error before it showed the line
-    std::string_view line = source->line_text(at.line);
-    if (line.empty()) return;  // nothing to point into
-    out << line << "\n";
-    // The caret line keeps the line's tabs, so that it lines up whatever the
-    // terminal's tab width.
-    std::string caret;
-    size_t column = at.column - 1;
-    for (size_t i = 0; i < column && i < line.size(); ++i) {
-        if (line[i] == '\t') caret += '\t';
-        else if (!continuation(line[i])) caret += ' ';
-    }
-    caret += '^';
-    size_t end = std::min<size_t>(column + std::max<uint32_t>(d.range.end - d.range.begin, 1), line.size());
-    for (size_t i = column + 1; i < end; ++i)
-        if (!continuation(line[i])) caret += '~';
-    out << paint(green) << caret << paint(reset) << "\n";
+void append_number(std::string& out, uint64_t value) {
+    char digits[24];
+    out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
 }
 
-void write_json_line(std::ostream& out, const sysy::Diagnostic& d, const sysy::SourceFile* source,
-                     const std::string& file) {
-    rapidjson::OStreamWrapper stream(out);
-    rapidjson::Writer<rapidjson::OStreamWrapper> json(stream);
-    auto string = [&](const std::string& text) { json.String(text.data(), static_cast<rapidjson::SizeType>(text.size())); };
-    json.StartObject();
-    json.Key("file");
-    string(file);
-    json.Key("severity");
-    json.String(d.severity == sysy::Severity::note ? "note" : "error");
-    json.Key("kind");
-    json.String(kind_name(d.kind));
-    json.Key("message");
-    string(d.message);
-    if (source) {
-        for (auto [key, offset] : {std::pair<const char*, uint32_t>{"begin", d.range.begin}, {"end", d.range.end}}) {
-            sysy::SourcePosition at = source->position(offset);
-            json.Key(key);
-            json.StartObject();
-            json.Key("line");
-            json.Uint(at.line);
-            json.Key("column");
-            json.Uint(at.column);
-            json.Key("offset");
-            json.Uint(at.offset);
-            json.EndObject();
-        }
+void human_message(std::string& out, const Diagnostic& d, const SourceFile* source, const std::string& file,
+                   bool color) {
+    auto paint = [&](const char* code) { return color ? code : ""; };
+    bool placed = source && d.located;
+    SourcePosition at = placed ? source->position(d.range.begin) : SourcePosition{};
+    out += paint(bold);
+    out += file;
+    out += ':';
+    if (placed) {
+        append_number(out, at.line);
+        out += ':';
+        append_number(out, at.column);
+        out += ':';
     }
-    if (d.kind == sysy::DiagnosticKind::syntax_error) {
-        json.Key("unexpected");
-        string(d.unexpected);
-        json.Key("expected");
-        json.StartArray();
-        for (const auto& token : d.expected) string(token);
-        json.EndArray();
+    out += paint(reset);
+    out += ' ';
+    out += paint(severity_color(d.severity));
+    out += severity_name(d.severity);
+    out += ':';
+    out += paint(reset);
+    out += ' ';
+    out += d.message;
+    out += '\n';
+    if (!placed || d.severity == Severity::note) return;  // a note: the message before it showed the line
+    std::string_view line = source->line_text(at.line);
+    if (line.empty()) return;  // nothing to point into
+    out += line;
+    out += '\n';
+    // The caret line keeps the line's tabs, so that it lines up whatever the
+    // terminal's tab width.
+    out += paint(green);
+    size_t column = at.column - 1;
+    for (size_t i = 0; i < column && i < line.size(); ++i) {
+        if (line[i] == '\t') out += '\t';
+        else if (!continuation(line[i])) out += ' ';
     }
-    json.EndObject();
-    out << "\n";
+    out += '^';
+    size_t end = std::min<size_t>(column + std::max<uint32_t>(d.range.end - d.range.begin, 1), line.size());
+    for (size_t i = column + 1; i < end; ++i)
+        if (!continuation(line[i])) out += '~';
+    out += paint(reset);
+    out += '\n';
 }
+
+void position_object(std::string& out, SourcePosition at) {
+    out += "{\"line\":";
+    append_number(out, at.line);
+    out += ",\"column\":";
+    append_number(out, at.column);
+    out += ",\"offset\":";
+    append_number(out, at.offset);
+    out += '}';
+}
+
+}  // namespace
+
+void write_human(std::ostream& out, const Diagnostic& d, const SourceFile* source, const std::string& file,
+                 bool color) {
+    std::string text;
+    human_message(text, d, source, file, color);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    for (const Diagnostic& note : d.notes) {
+        text.clear();
+        human_message(text, note, source, file, color);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+}
+
+void append_json(std::string& out, const Diagnostic& d, const SourceFile* source, const JsonForm& form) {
+    out += '{';
+    if (form.file) {
+        out += "\"file\":";
+        json_text::append_string(out, *form.file, form.for_html);
+        out += ',';
+    }
+    out += "\"severity\":\"";
+    out += severity_name(d.severity);
+    out += "\",\"kind\":\"";
+    out += kind_name(d.kind);
+    out += "\",\"message\":";
+    json_text::append_string(out, d.message, form.for_html);
+    auto place = [&](const char* key, uint32_t offset) {
+        out += key;
+        if (form.offset) append_number(out, form.offset(offset));
+        else position_object(out, source->position(offset));
+    };
+    // The page places every message, one about the whole file at its start.
+    bool placed = form.offset || (d.located && source);
+    if (placed) {
+        place(",\"begin\":", d.range.begin);
+        place(",\"end\":", d.range.end);
+    }
+    if (d.kind == DiagnosticKind::syntax_error) {
+        out += ",\"unexpected\":";
+        json_text::append_string(out, d.unexpected, form.for_html);
+        out += ",\"expected\":[";
+        for (size_t i = 0; i < d.expected.size(); ++i) {
+            if (i) out += ',';
+            json_text::append_string(out, d.expected[i], form.for_html);
+        }
+        out += ']';
+    }
+    if (!d.fixits.empty()) {
+        out += ",\"fixits\":[";
+        for (size_t i = 0; i < d.fixits.size(); ++i) {
+            const FixIt& fix = d.fixits[i];
+            if (i) out += ',';
+            out += '{';
+            if (source || form.offset) {
+                place("\"begin\":", fix.range.begin);
+                place(",\"end\":", fix.range.end);
+                out += ',';
+            }
+            out += "\"replacement\":";
+            json_text::append_string(out, fix.replacement, form.for_html);
+            out += '}';
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
+void write_json_line(std::ostream& out, const Diagnostic& d, const SourceFile* source, const std::string& file) {
+    JsonForm form;
+    form.file = &file;
+    std::string line;
+    append_json(line, d, source, form);
+    line += '\n';
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    for (const Diagnostic& note : d.notes) {
+        line.clear();
+        append_json(line, note, source, form);
+        line += '\n';
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+}
+
+void EstablishedConsumer::handle(const Diagnostic& d, const std::string&, const SourceFile*) {
+    if (d.established.empty()) return;
+    if (established_stream(d.kind) == EstablishedStream::out) {
+        out_ << d.established << std::endl;
+    } else {
+        out_.flush();
+        err_ << d.established << std::endl;
+    }
+}
+
+void HumanConsumer::handle(const Diagnostic& d, const std::string& file, const SourceFile* source) {
+    write_human(out_, d, source, file, color_);
+}
+
+void JsonLinesConsumer::handle(const Diagnostic& d, const std::string& file, const SourceFile* source) {
+    write_json_line(out_, d, source, file);
+}
+
+}  // namespace sysy

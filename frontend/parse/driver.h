@@ -3,8 +3,6 @@
 #ifndef SYSY_DRIVER_H
 #define SYSY_DRIVER_H
 
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,8 +10,10 @@
 
 #include "FlexLexer.hh"
 #include "diagnostic.h"
+#include "diagnostics_engine.h"
 #include "rewrite.h"
 #include "source.h"
+#include "source_loader.h"
 #include "syntax_tree.h"
 
 class driver {
@@ -22,7 +22,6 @@ public:
     virtual ~driver();
 
     FFlexLexer lexer;
-    std::ifstream instream;
     std::string file;
     CompUnit* root = nullptr;
 
@@ -31,23 +30,20 @@ public:
     CompUnit* parse(const std::string& f);
     // The same for a text in memory; `name` is what messages call it.
     CompUnit* parse_text(std::string text, const std::string& name);
+    // The same for what an open file descriptor gives (0: standard input).
+    CompUnit* parse_descriptor(int fd, const std::string& name);
     // Only the whole lines [begin, end) of `whole`, the first of them line
     // `first_line`, as a text of their own: the tree of the top-level items
-    // they hold, its ranges and messages those of the whole file. One call
-    // per driver (see parallel_parse.h).
+    // they hold, its ranges and messages those of the whole file (the
+    // diagnostics are not finished). One call per driver (see
+    // parallel_parse.h).
     CompUnit* parse_lines(std::shared_ptr<const sysy::SourceFile> whole, uint32_t begin, uint32_t end,
                           int first_line);
 
-    // True (the default): every message is also written at once in the
-    // established format: scanner messages on standard output, the syntax
-    // error and unreadable files on standard error. False: messages are only
-    // collected in `diagnostics`.
-    bool echo = true;
-    // Where the established format goes: scanner messages, and the rest.
-    std::ostream* out_stream = &std::cout;
-    std::ostream* err_stream = &std::cerr;
-    // Every message of the last parse, in order.
-    std::vector<sysy::Diagnostic> diagnostics;
+    // Every message of the last parse, in order, and its consumers: attach
+    // an EstablishedConsumer (diagnostic_format.h) for the lines the program
+    // prints without options. Nothing is written anywhere by default.
+    sysy::DiagnosticsEngine diagnostics;
     // The file of the last parse as written; the ranges of its nodes and
     // messages are offsets into it.
     std::shared_ptr<const sysy::SourceFile> source;
@@ -58,22 +54,14 @@ public:
     // What the drivers of a parse in pieces scanned for this one.
     size_t scanned_in_pieces = 0;
 
-    // Reads `instream` to its end and returns the text with its timing
-    // statements rewritten (see rewrite).
-    std::string preprocess();
-
     // The rewriting itself: every space-separated piece "starttime();" or
     // "stoptime();" on line N becomes "_sysy_starttime(N); " or
     // "_sysy_stoptime(N); ", every other piece is followed by one space, and
     // every line ends with a newline.
     static std::string rewrite(std::string_view text);
 
-    void scan_end();
-
-    // Writes "<location>: <message>" on standard error.
+    // A message of the parser's own ("memory exhausted") at `l`.
     void error(const yy::location& l, const std::string& m);
-    // Writes a message that has no location on standard error.
-    void error(const std::string& m);
 
     // ---- Used by the scanner and the parser ----
 
@@ -113,13 +101,14 @@ private:
     RewriteMap::Cursor cursor_;
     uint32_t last_token_end_ = 0;  // in the text as written
     bool told_line_ends_ = false;
+    void report(sysy::Diagnostic d);
     // A string literal without its closing quote swallows the messages about
     // what follows it up to here, as it does in gcc.
     uint32_t quiet_before_ = 0;
 
+    CompUnit* parse_loaded(sysy::LoadedText loaded, const std::string& name);
     CompUnit* run();
     void scan_lines(uint32_t begin, uint32_t end, int first_line);
-    void read_source();
     void io_error(const char* what, int error_number);
 };
 

@@ -14,10 +14,22 @@
 #include <vector>
 
 #include "diagnostic.h"
+#include "diagnostics_engine.h"
 #include "source.h"
 #include "syntax_tree.h"
 
 namespace sysy {
+
+struct ParseOptions {
+    // How many errors `diagnostics` keeps (0: every one); past it they are
+    // counted, and a last note of kind too_many_errors says how many more
+    // there were. 20, as clang's -ferror-limit.
+    size_t error_limit = DiagnosticsEngine::default_error_limit;
+    // Also handed each message as it is reported (not owned): a
+    // HumanConsumer, a JsonLinesConsumer, an EstablishedConsumer
+    // (diagnostic_format.h), a language server's own.
+    std::vector<DiagnosticConsumer*> consumers;
+};
 
 struct ParseResult {
     // The tree, or null after a syntax error or when the file could not be
@@ -27,20 +39,30 @@ struct ParseResult {
     // is an offset into its text. Null when the file could not be read.
     std::shared_ptr<const SourceFile> source;
     // Every message, in order: scanner messages (the parse goes on after
-    // them), then at most one syntax error and its notes.
+    // them), then at most one syntax error, its notes inside it; bounded by
+    // the error limit (ParseOptions).
     std::vector<Diagnostic> diagnostics;
     // Characters of the rewritten text the scanner consumed.
     size_t characters_scanned = 0;
 
-    // True when there is a tree and no message of severity error.
+    // Every error reported, kept or not, and every warning.
+    size_t error_count = 0;
+    size_t warning_count = 0;
+
+    // True when there is a tree and no message of severity error (warnings
+    // and notes do not count).
     bool ok() const;
 };
 
 // Parses the file at `path`.
-ParseResult parse_file(const std::string& path);
+ParseResult parse_file(const std::string& path, const ParseOptions& options = {});
+
+// Parses what an open file descriptor gives until its end (0: standard
+// input); `name` is the file name its diagnostics carry.
+ParseResult parse_descriptor(int fd, const std::string& name = "<stdin>", const ParseOptions& options = {});
 
 // Parses `text`; `name` is the file name its diagnostics carry.
-ParseResult parse_text(std::string text, const std::string& name = "<text>");
+ParseResult parse_text(std::string text, const std::string& name = "<text>", const ParseOptions& options = {});
 
 }  // namespace sysy
 

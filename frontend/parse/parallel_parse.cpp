@@ -5,10 +5,12 @@
 #include <exception>
 #include <memory>
 #include <ostream>
-#include <sstream>
+#include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
+#include "diagnostics_engine.h"
 #include "driver.h"
 #include "jobs.h"
 #include "node_memory.h"
@@ -144,11 +146,27 @@ std::vector<Piece> find_pieces(std::string_view text, size_t count) {
 
 namespace {
 
+// Every message a piece's scanner reported, as its consumers would have
+// seen them: the kept ones and the repeats, in order.
+class Recorder : public sysy::DiagnosticConsumer {
+public:
+    std::vector<sysy::Diagnostic> seen;
+    void handle(const sysy::Diagnostic& d, const std::string&, const sysy::SourceFile*) override {
+        seen.push_back(d);
+    }
+    bool wants_everything() const override { return true; }
+};
+
+bool same(const sysy::Diagnostic& a, const sysy::Diagnostic& b) {
+    return a.kind == b.kind && a.range.begin == b.range.begin && a.range.end == b.range.end && a.message == b.message;
+}
+
 // What one piece's parse gave.
 struct Outcome {
     CompUnit* tree = nullptr;
-    std::vector<sysy::Diagnostic> diagnostics;
-    std::string echoed;  // its established messages on standard output
+    // Its messages in order, each with whether the list kept it (else it
+    // was a repeat, for the established lines only).
+    std::vector<std::pair<sysy::Diagnostic, bool>> messages;
     size_t scanned = 0;
     bool failed = false;
 };
@@ -160,10 +178,42 @@ void release(std::vector<Outcome>& outcomes) {
     }
 }
 
+void parse_piece(const driver& whole, const Piece& piece, Outcome& o) {
+    driver part;
+    Recorder recorder;
+    part.diagnostics.set_error_limit(0);  // the whole file's engine applies the limit
+    part.diagnostics.add_consumer(&recorder);
+    o.tree = part.parse_lines(whole.source, piece.begin, piece.end, piece.first_line);
+    o.scanned = part.characters_scanned();
+    if (!o.tree) {
+        o.failed = true;
+        return;
+    }
+    // The list holds the reports in order; what lies between them is repeats.
+    const std::vector<sysy::Diagnostic>& kept = part.diagnostics.diagnostics();
+    size_t next = 0;
+    for (sysy::Diagnostic& d : recorder.seen) {
+        bool report = next < kept.size() && same(d, kept[next]);
+        next += report;
+        o.messages.emplace_back(std::move(d), report);
+    }
+    // A syntax error with a tree, or a message that is not the scanner's:
+    // the whole parse says what it says.
+    for (const sysy::Diagnostic& d : kept) {
+        switch (d.kind) {
+        case sysy::DiagnosticKind::stray_character:
+        case sysy::DiagnosticKind::line_ends:
+        case sysy::DiagnosticKind::unterminated_string:
+        case sysy::DiagnosticKind::unterminated_comment: break;
+        default: o.failed = true;
+        }
+    }
+}
+
 }  // namespace
 
 bool parse(driver& whole) {
-    const sysy::Jobs& jobs = sysy::jobs();
+    const sysy::Jobs jobs = sysy::jobs();
     if (jobs.threads < 2 || !whole.source) return false;
     const std::string& text = whole.source->text();
     if (!jobs.forced && text.size() < worth_it) return false;
@@ -179,16 +229,7 @@ bool parse(driver& whole) {
         for (size_t i; !failed && (i = next++) < pieces.size();) {
             Outcome& o = outcomes[i];
             try {
-                driver part;
-                part.echo = whole.echo;
-                std::ostringstream out, err;
-                part.out_stream = &out;
-                part.err_stream = &err;
-                o.tree = part.parse_lines(whole.source, pieces[i].begin, pieces[i].end, pieces[i].first_line);
-                o.diagnostics = std::move(part.diagnostics);
-                o.scanned = part.characters_scanned();
-                if (whole.echo) o.echoed = out.str();
-                o.failed = !o.tree;
+                parse_piece(whole, pieces[i], o);
             } catch (...) {
                 // Memory, or a token the scanner cannot hold: the whole
                 // parse meets it again and reports it as ever.
@@ -201,7 +242,7 @@ bool parse(driver& whole) {
     size_t helpers = std::min<size_t>(jobs.threads, pieces.size()) - 1;
     try {
         for (size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
+    } catch (...) {
         // Fewer threads than asked: those there are do the work.
     }
     work();
@@ -224,31 +265,23 @@ bool parse(driver& whole) {
     }
     release(outcomes);
 
-    // The messages in the order of the text; the note about line ends comes
-    // once, as one scanner gives it.
-    whole.diagnostics.clear();
+    // The messages in the order of the text, through the whole file's
+    // engine and its consumers, as one scanner reports them: the list says
+    // the carriage return once.
     bool told_line_ends = false;
     size_t scanned = 0;
     for (Outcome& o : outcomes) {
-        for (sysy::Diagnostic& d : o.diagnostics) {
-            if (d.kind == sysy::DiagnosticKind::line_ends) {
-                if (told_line_ends) continue;
+        for (auto& [d, report] : o.messages) {
+            if (report && d.kind == sysy::DiagnosticKind::line_ends) {
+                if (told_line_ends) report = false;
                 told_line_ends = true;
             }
-            whole.diagnostics.push_back(std::move(d));
+            if (report) whole.diagnostics.report(std::move(d));
+            else whole.diagnostics.report_repeat(d);
         }
         scanned += o.scanned;
     }
     whole.scanned_in_pieces += scanned;
-    if (whole.echo) {
-        bool any = false;
-        for (const Outcome& o : outcomes) {
-            if (o.echoed.empty()) continue;
-            whole.out_stream->write(o.echoed.data(), static_cast<std::streamsize>(o.echoed.size()));
-            any = true;
-        }
-        if (any) whole.out_stream->flush();
-    }
     whole.root = root;
     return true;
 }

@@ -48,6 +48,8 @@ struct RunOptions {
     std::string out_file = {};
     // Standard output is closed when the program starts.
     bool close_out = false;
+    // Standard input is closed when the program starts.
+    bool close_in = false;
 };
 
 // Runs the built sysy-frontend with `args` and collects what it wrote. A child
@@ -104,8 +106,8 @@ struct FoundNode {
     std::string kind;
     TreeNode* node;
 };
-// Every node of a tree, `root` first, in the order RecursiveVisitor walks
-// them (each node before its children).
+// Every node of a tree, `root` first, each node before its children, the
+// children in declaration order (RecursiveVisitor's WalkOrder::declaration).
 std::vector<FoundNode> nodes_of(TreeNode& root);
 
 }  // namespace testing_support

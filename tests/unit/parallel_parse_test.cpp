@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostic_format.h"
 #include "jobs.h"
 #include "parallel_parse.h"
 #include "test_support.h"
@@ -166,15 +167,21 @@ private:
 // the messages, the characters scanned and the established bytes.
 std::string account_of(const std::string& text) {
     driver front_end;
-    std::ostringstream out, err;
-    front_end.out_stream = &out;
-    front_end.err_stream = &err;
+    std::ostringstream out, err, human;
+    sysy::EstablishedConsumer established(out, err);
+    sysy::HumanConsumer person(human);
+    front_end.diagnostics.add_consumer(&established);
+    front_end.diagnostics.add_consumer(&person);
+    // A small limit, so that the whole file's count of errors decides.
+    front_end.diagnostics.set_error_limit(3);
     std::unique_ptr<CompUnit> tree(front_end.parse_text(text, "t.sy"));
     std::ostringstream account;
-    account << "out:" << out.str() << "\nerr:" << err.str() << "\nscanned:" << front_end.characters_scanned() << "\n";
+    account << "out:" << out.str() << "\nerr:" << err.str() << "\nhuman:" << human.str()
+            << "\nscanned:" << front_end.characters_scanned() << " errors:" << front_end.diagnostics.error_count()
+            << " warnings:" << front_end.diagnostics.warning_count() << "\n";
     for (const sysy::Diagnostic& d : front_end.diagnostics)
         account << int(d.kind) << " " << int(d.severity) << " " << d.range.begin << "-" << d.range.end << " "
-                << d.message << " | " << d.established << " | " << d.unexpected << "\n";
+                << d.message << " | " << d.established << " | " << d.unexpected << " | " << d.notes.size() << "\n";
     if (tree) {
         account << testing_support::outline(*tree);
         for (const auto& found : testing_support::nodes_of(*tree))
