@@ -20,6 +20,7 @@
 #include "deep_stack.h"
 #include "diagnostic_format.h"
 #include "emit.h"
+#include "parallel_outline.h"
 #include "spelling.h"
 #include "tree_view.h"
 
@@ -89,6 +90,20 @@ public:
         sink_.put('"');
         sink_.put(spelling(word));  // none needs escaping
         sink_.put('"');
+    }
+
+    // A program's frame alone, its items to be written apart: what write()
+    // writes of a CompUnit up to its first item, and after its last.
+    void open_items(CompUnit& unit) {
+        open(name_of<CompUnit>(), unit.range);
+        key("declDefList");
+        sink_.put('[');
+    }
+    void close_items() { sink_.put("]}"); }
+    // One item of a program, as write() writes it in the program's list.
+    void item(TreeNode& node, bool first) {
+        if (!first) sink_.put(',');
+        walk(node);
     }
 
 private:
@@ -186,8 +201,20 @@ void write_json(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     sink.put("],\"tree\":");
     if (file.tree && file.source) {
         JsonWriter writer(sink, *file.source, options.fold);
+        CompUnit& unit = *file.tree;
+        // A large program's items are written on several threads, each by a
+        // writer of its own, as the outline's are.
+        bool in_parallel = !(options.fold && wrapped_child(unit)) &&
+                           parallel_outline::write_items(
+                               unit, [&](OutputBuffer&) { writer.open_items(unit); },
+                               [&](size_t i, OutputBuffer& block) {
+                                   Sink part(block);
+                                   JsonWriter item_writer(part, *file.source, options.fold);
+                                   item_writer.item(*unit.declDefList[i], i == 0);
+                               },
+                               [&](OutputBuffer&) { writer.close_items(); }, out);
         // On a stack of its own from the start, as the outline is.
-        deep_stack::run_on_fresh_stack([&] { file.tree->accept(writer); });
+        if (!in_parallel) deep_stack::run_on_fresh_stack([&] { file.tree->accept(writer); });
     } else {
         sink.put("null");
     }
