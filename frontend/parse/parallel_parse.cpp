@@ -34,6 +34,20 @@ bool item_keyword_at(std::string_view text, size_t at) {
     return false;
 }
 
+// What a byte is to the pre-scan: most only end the last token so far
+// (plain) or nothing (blank); the rest need a look.
+enum ByteClass : unsigned char { plain, blank, special };
+
+struct ByteClasses {
+    ByteClass of[256];
+    constexpr ByteClasses() : of() {
+        for (int c = 0; c < 256; ++c) of[c] = plain;
+        for (unsigned char c : {' ', '\t', '\f', '\r'}) of[c] = blank;
+        for (unsigned char c : {'\n', '/', '"', '{', '}', '(', ')', '[', ']'}) of[c] = special;
+    }
+};
+constexpr ByteClasses byte_classes;
+
 }  // namespace
 
 std::vector<Piece> find_pieces(std::string_view text, size_t count) {
@@ -50,7 +64,21 @@ std::vector<Piece> find_pieces(std::string_view text, size_t count) {
     bool pending = false;  // a line start worth a cut, if an item begins there
     Piece candidate{0, 0, 0};
     size_t i = 0;
+    const char* const bytes = text.data();
     while (i < size && cuts.size() + 1 < count) {
+        if (!pending) {
+            // The common case: bytes that only end a token or are blank,
+            // without a branch on which.
+            char plain_last = last;
+            while (i < size) {
+                ByteClass k = byte_classes.of[static_cast<unsigned char>(bytes[i])];
+                if (k == special) break;
+                plain_last = k == plain ? bytes[i] : plain_last;
+                ++i;
+            }
+            last = plain_last;
+            if (i == size) break;
+        }
         char c = text[i];
         switch (c) {
         case '\n':

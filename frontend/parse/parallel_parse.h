@@ -40,7 +40,7 @@ std::vector<Piece> find_pieces(std::string_view text, size_t count);
 bool parse(driver& whole);
 
 // Below this many bytes a file is parsed whole, unless SYSY_JOBS is set.
-constexpr size_t worth_it = size_t(256) << 10;
+constexpr size_t worth_it = size_t(128) << 10;
 
 }  // namespace parallel_parse
 

@@ -37,7 +37,7 @@ bool write_items(const CompUnit& unit, const std::function<void(OutputBuffer&)>&
 
 // Below this many bytes of source a program's outline is written by one
 // thread, unless SYSY_JOBS is set.
-constexpr size_t worth_it = size_t(256) << 10;
+constexpr size_t worth_it = size_t(128) << 10;
 
 }  // namespace parallel_outline
 
