@@ -131,7 +131,13 @@ def node_floor_tool(frontend, work):
         return None
     if stale_against(program, (source, library)):
         cxx = os.environ.get("CXX", "c++")
-        args = [cxx, "-std=c++17", "-O2", "-Wall", "-Wextra", "-I", os.path.join(BENCH_DIR, "..", "frontend"),
+        # Every layer's folder, as the project's own targets include them.
+        layers = os.path.join(BENCH_DIR, "..", "frontend")
+        includes = []
+        for layer in sorted(os.listdir(layers)):
+            if os.path.isdir(os.path.join(layers, layer)):
+                includes += ["-I", os.path.join(layers, layer)]
+        args = [cxx, "-std=c++17", "-O2", "-Wall", "-Wextra"] + includes + [
                 "-I", os.path.join(build, "generated"), "-o", program + ".tmp", source, library, "-pthread"]
         try:
             run_quietly(args, "building node_floor")
