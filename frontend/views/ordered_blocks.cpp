@@ -1,6 +1,7 @@
 #include "ordered_blocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -34,6 +35,13 @@ protected:
     void write_out(const char* data, size_t size) override { spilled.append(data, size); }
 };
 
+// A moment's pause in a wait awake.
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 // Tasks each thread may have done or in hand beyond the one being written.
 constexpr size_t ahead = 1;
 
@@ -47,10 +55,11 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
     for (auto& b : blocks) b = std::make_unique<Block>();
 
     struct Slot {
-        bool done = false;
-        std::exception_ptr failure;
+        std::atomic<bool> done{false};
+        std::exception_ptr failure;  // written before done, read after it
     };
-    std::vector<Slot> slots(blocks.size());
+    std::unique_ptr<Slot[]> slots(new Slot[blocks.size()]);
+    const size_t slot_count = blocks.size();
     std::mutex mutex;
     std::condition_variable taken;     // workers wait here for room in the window
     std::condition_variable finished;  // the writer waits here for its next block
@@ -58,6 +67,10 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
     size_t written = 0;                // tasks written so far
     size_t alive = 0;                  // workers that may still take tasks
     bool stop = false;
+    // The writer sleeps on `finished` only after a short wait awake: a
+    // block is mostly done within microseconds, and waking a thread costs
+    // more than that on a busy machine, once per block.
+    std::atomic<bool> writer_asleep{false};
 
     auto work = [&] {
         std::unique_lock<std::mutex> lock(mutex);
@@ -65,20 +78,20 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
             taken.wait(lock, [&] { return stop || next >= count || next < written + blocks.size(); });
             if (stop || next >= count) return;
             size_t task = next++;
-            Slot& slot = slots[task % slots.size()];
-            Block& block = *blocks[task % blocks.size()];
+            Slot& slot = slots[task % slot_count];
+            Block& block = *blocks[task % slot_count];
             lock.unlock();
-            std::exception_ptr failure;
             try {
                 render(task, block);
             } catch (...) {
-                failure = std::current_exception();
+                slot.failure = std::current_exception();
+            }
+            slot.done.store(true);
+            if (writer_asleep.load()) {
+                std::lock_guard<std::mutex> wake(mutex);
+                finished.notify_one();
             }
             lock.lock();
-            slot.done = true;
-            slot.failure = failure;
-            // Only the writer waits here, and only for its next task.
-            if (task == written) finished.notify_one();
         }
     };
     // Each worker walks on a fresh stack, as a walk on one thread does.
@@ -114,12 +127,21 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
 
     std::exception_ptr failure;
     for (size_t task = 0; task < count; ++task) {
-        Slot& slot = slots[task % slots.size()];
-        Block& block = *blocks[task % blocks.size()];
-        {
+        Slot& slot = slots[task % slot_count];
+        Block& block = *blocks[task % slot_count];
+        for (int round = 0; round < 64 && !slot.done.load(); ++round) {
+            if (round < 32) {
+                for (int i = 0; i < 16; ++i) relax();
+            } else {
+                std::this_thread::yield();
+            }
+        }
+        if (!slot.done.load()) {
             std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return slot.done || (alive == 0 && next == task); });
-            if (!slot.done) {
+            writer_asleep.store(true);
+            finished.wait(lock, [&] { return slot.done.load() || (alive == 0 && next == task); });
+            writer_asleep.store(false);
+            if (!slot.done.load()) {
                 // No worker left: the writer renders its own tasks.
                 ++next;
                 lock.unlock();
@@ -128,20 +150,19 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
                 } catch (...) {
                     slot.failure = std::current_exception();
                 }
-                lock.lock();
-                slot.done = true;
+                slot.done.store(true);
             }
-            finished.wait(lock, [&] { return slot.done; });
-            if (slot.failure) {
-                failure = slot.failure;
-                stop = true;
-                taken.notify_all();
-                break;
-            }
+        }
+        if (slot.failure) {
+            failure = slot.failure;
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            taken.notify_all();
+            break;
         }
         block.pass_to(out);
         std::lock_guard<std::mutex> lock(mutex);
-        slot.done = false;
+        slot.done.store(false);
         ++written;
         taken.notify_one();  // one block is free: one more task may start
     }
