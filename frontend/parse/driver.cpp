@@ -10,10 +10,15 @@
 #include "parallel_parse.h"
 #include "source_loader.h"
 #include "parser.hh"
+#include "token_source.h"
 
-driver::driver() {}
+driver::driver() : tokens_(std::make_unique<TokenSource>()), lexer(tokens_->lexer) {}
 
 driver::~driver() {}
+
+size_t driver::characters_scanned() const { return lexer.match_end() + scanned_in_pieces; }
+
+const yy::location& driver::scanner_location() const { return lexer.loc; }
 
 CompUnit* driver::parse(const std::string& f) { return parse_loaded(sysy::load_file(f), f); }
 
@@ -81,21 +86,10 @@ CompUnit* driver::parse_lines(std::shared_ptr<const sysy::SourceFile> whole, uin
 }
 
 void driver::scan_lines(uint32_t begin, uint32_t end, int first_line) {
-    map_ = RewriteMap();
-    cursor_ = RewriteMap::Cursor(&map_);
-    last_token_end_ = 0;
-    told_line_ends_ = false;
-    quiet_before_ = 0;
-    // The scanner reads the rewritten text as it is made, a few lines at a
-    // time; a failure to make it (memory) is thrown on, not taken for its end.
-    RewritingBuffer buffer(source->text(), &map_, begin, end, first_line);
-    std::istream rewritten(&buffer);
-    rewritten.exceptions(std::ios_base::badbit);
-    lexer.switch_streams(&rewritten, nullptr);
+    tokens_->start(*source, begin, end, first_line);
     yy::parser parser(*this);
     parser.parse();
-    map_ = RewriteMap();
-    cursor_ = RewriteMap::Cursor();
+    tokens_->finish();
 }
 
 std::string driver::rewrite(std::string_view text) { return rewrite_timing_statements(text); }
@@ -131,46 +125,31 @@ yy::location driver::location_of(uint32_t begin, uint32_t end) {
 }
 
 yy::parser::symbol_type driver::next_token() {
-    yy::parser::symbol_type token = lexer.yylex(*this);
-    if (token.kind() == yy::parser::symbol_kind::S_END) {
-        // The end of the file stands right after the last token.
-        token.location = location_of(last_token_end_, last_token_end_);
-        return token;
-    }
-    uint32_t begin, end;
-    cursor_.range_of(lexer.match_begin(), lexer.match_end(), begin, end);
-    last_token_end_ = end;
-    token.location = location_of(begin, end);
+    SourceRange range;
+    yy::parser::symbol_type token = tokens_->next(*this, range);
+    token.location = location_of(range.begin, range.end);
     return token;
 }
 
-void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t quiet_until) {
+void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at) {
     using sysy::DiagnosticKind;
     sysy::Diagnostic d{kind};
     if (!source) {  // a scanner driven by hand, outside parse(): the line alone
         diagnostics.report_repeat(d);
         return;
     }
-    bool comment = kind == DiagnosticKind::unterminated_comment;
-    uint32_t begin = cursor_.begin_of(at);
-    d.range = {begin, cursor_.end_of(at + (comment ? 2 : 1))};
-    // Inside a string literal left open, and a carriage return after the
-    // first: the established lines print them, the list says them once.
-    if (begin < quiet_before_ || (kind == DiagnosticKind::line_ends && told_line_ends_)) {
+    d.range = tokens_->message_range(kind, at);
+    // The established lines print them; the list says them once.
+    if (tokens_->repeated(kind, at)) {
         diagnostics.report_repeat(d);
         return;
     }
-    switch (kind) {
-    case DiagnosticKind::line_ends: told_line_ends_ = true; break;
-    case DiagnosticKind::unterminated_string: quiet_before_ = cursor_.end_of(quiet_until); break;
-    case DiagnosticKind::stray_character: {
+    if (kind == DiagnosticKind::stray_character) {
         std::string_view text = source->text_of(d.range);
         d.message = messages::stray_character(text.empty() ? 0 : static_cast<unsigned char>(text[0]));
-        break;
+    } else {
+        d.message = sysy::format_message(kind);
     }
-    default: break;
-    }
-    if (d.message.empty()) d.message = sysy::format_message(kind);
     report(std::move(d));
 }
 

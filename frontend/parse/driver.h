@@ -1,5 +1,7 @@
-// The driver: owns the scanner and the source file, rewrites the timing
-// statements, runs one parse and reports what it found.
+// The driver: reads the file, runs one parse over the token source (the
+// scanner behind the rewriting of the timing statements) and reports what
+// it found to its diagnostics engine. Needs no Flex header: the scanner is
+// the driver's own, behind `lexer`.
 #ifndef SYSY_DRIVER_H
 #define SYSY_DRIVER_H
 
@@ -8,20 +10,26 @@
 #include <string_view>
 #include <vector>
 
-#include "FlexLexer.hh"
 #include "diagnostic.h"
 #include "diagnostics_engine.h"
-#include "rewrite.h"
+#include "parser.hh"
 #include "source.h"
 #include "source_loader.h"
 #include "syntax_tree.h"
 
+class FFlexLexer;
+class TokenSource;
+
 class driver {
+    std::unique_ptr<TokenSource> tokens_;  // made first: `lexer` refers into it
+
 public:
     driver();
     virtual ~driver();
 
-    FFlexLexer lexer;
+    // The scanner (FlexLexer.hh, which only the front end's own parts
+    // include).
+    FFlexLexer& lexer;
     std::string file;
     CompUnit* root = nullptr;
 
@@ -50,7 +58,7 @@ public:
 
     // How many characters of rewritten text the scanner has consumed, over
     // every parse of this driver.
-    size_t characters_scanned() const { return lexer.match_end() + scanned_in_pieces; }
+    size_t characters_scanned() const;
     // What the drivers of a parse in pieces scanned for this one.
     size_t scanned_in_pieces = 0;
 
@@ -60,23 +68,22 @@ public:
     // every line ends with a newline.
     static std::string rewrite(std::string_view text);
 
-    // A message of the parser's own ("memory exhausted") at `l`.
-    void error(const yy::location& l, const std::string& m);
-
     // ---- Used by the scanner and the parser ----
 
     // The next token for the parser, its location the range of the token in
     // the file as written (see location_of).
     yy::parser::symbol_type next_token();
     // A scanner message about the match at rewritten offset `at`.
-    // For an unterminated string, `quiet_until` is where its failed scan
-    // ended: what lies before it belongs to the string.
-    void scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t quiet_until = 0);
-    // The syntax error at the lookahead `token` (its location as
-    // next_token() gave it); `established` is the line of the established
-    // format.
+    void scanner_message(sysy::DiagnosticKind kind, uint32_t at);
+    // The syntax error at the lookahead (its location as next_token() gave
+    // it); `established` is the line of the established format.
     void syntax_error(const yy::location& where, const std::string& established, const std::string& unexpected,
                       std::vector<std::string> expected);
+    // A message of the parser's own ("memory exhausted") at `l`.
+    void error(const yy::location& l, const std::string& m);
+    // The scanner's running location: begins at 1.1, and its end counts the
+    // characters of rewritten text consumed; the established messages print it.
+    const yy::location& scanner_location() const;
     // The range of a parser location (see location_of).
     static SourceRange range_of(const yy::location& where) {
         return {static_cast<uint32_t>(where.begin.column - 1), static_cast<uint32_t>(where.end.column - 1)};
@@ -97,19 +104,12 @@ public:
 
 private:
     std::string original_;  // the text as read, until the source file takes it
-    RewriteMap map_;
-    RewriteMap::Cursor cursor_;
-    uint32_t last_token_end_ = 0;  // in the text as written
-    bool told_line_ends_ = false;
-    void report(sysy::Diagnostic d);
-    // A string literal without its closing quote swallows the messages about
-    // what follows it up to here, as it does in gcc.
-    uint32_t quiet_before_ = 0;
 
     CompUnit* parse_loaded(sysy::LoadedText loaded, const std::string& name);
     CompUnit* run();
     void scan_lines(uint32_t begin, uint32_t end, int first_line);
     void io_error(const char* what, int error_number);
+    void report(sysy::Diagnostic d);
 };
 
 #endif

@@ -475,6 +475,6 @@ void yy::parser::report_syntax_error(const context& ctx) const {
         }
     }
     std::ostringstream established;
-    established << ddriver.lexer.loc << ": " << message;
+    established << ddriver.scanner_location() << ": " << message;
     ddriver.syntax_error(ctx.location(), established.str(), unexpected, std::move(names));
 }

@@ -15,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis.h"
 #include "diagnostic_format.h"
 #include "driver.h"
 #include "emit.h"
@@ -24,6 +25,7 @@
 #include "output.h"
 #include "parallel_check.h"
 #include "stdout_buffer.h"
+#include "verify.h"
 
 driver ddriver;
 CompUnit* root = nullptr;
@@ -76,6 +78,7 @@ enum class Color { automatic, always, never };
 struct Settings {
     std::vector<std::string> files;
     bool check = false;
+    bool verify = false;
     DiagnosticsFormat diagnostics = DiagnosticsFormat::bison;
     Emit emit = Emit::outline;
     bool fold = false, no_fold = false;
@@ -102,8 +105,7 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
     case DiagnosticsFormat::json: options.consumers.push_back(&json_lines); break;
     }
     if (outline && !settings.check) out << "start..." << std::endl;
-    sysy::ParseResult result =
-        path == "-" ? sysy::parse_descriptor(0, name, options) : sysy::parse_file(path, options);
+    sysy::ParseResult result = sysy::analyse_file(path, options);
     err.flush();
     // The established way fails only without a tree; the others on every
     // error (a warning is no failure).
@@ -147,7 +149,7 @@ struct KnownOption {
 constexpr KnownOption known_options[] = {
     {"-h", false},      {"--help", false},         {"--version", false},  {"--check", false},
     {"--fold", false},  {"--no-fold", false},      {"--diagnostics", true}, {"--emit", true},
-    {"--color", true},  {"--error-limit", true},
+    {"--color", true},  {"--error-limit", true},   {"--verify", false},
 };
 
 // An argument before "--" that begins with '-' and is no option: said as
@@ -187,7 +189,11 @@ int run_with_options(int argc, char** argv) {
                  "parse only: no outline and no start.../end... lines, messages as usual");
     const std::map<std::string, DiagnosticsFormat> diagnostics_formats = {
         {"bison", DiagnosticsFormat::bison}, {"human", DiagnosticsFormat::human}, {"json", DiagnosticsFormat::json}};
-    app.add_option("--diagnostics", settings.diagnostics,
+    auto* verify = app.add_flag("--verify", settings.verify,
+                                "compare each file's messages with those its comments expect "
+                                "(// expected-error {{text}}, see docs/verify.md): the differences on standard "
+                                "error, status 1 when there are any");
+    auto* diagnostics = app.add_option("--diagnostics", settings.diagnostics,
                    "message format: bison (as without options: scanner messages on standard output, the "
                    "syntax error on standard error), human (file:line:column, the line and a caret, all on "
                    "standard error) or json (one object per line on standard error)")
@@ -195,11 +201,12 @@ int run_with_options(int argc, char** argv) {
         ->default_str("bison");
     const std::map<std::string, Emit> emits = {
         {"outline", Emit::outline}, {"json", Emit::json}, {"dot", Emit::dot}, {"html", Emit::html}};
-    app.add_option("--emit", settings.emit,
+    auto* emit = app.add_option("--emit", settings.emit,
                    "what to print for each file: outline (between start... and end...), json (one document), "
                    "dot (a Graphviz graph) or html (a page to explore it)")
         ->transform(names_of(emits))
         ->default_str("outline");
+    verify->excludes(diagnostics)->excludes(emit);
     app.add_flag("--fold", settings.fold, "json: show a node that only wraps a single child as that child");
     app.add_flag("--no-fold", settings.no_fold, "dot and html: show every node (they fold by default)");
     const std::map<std::string, Color> colors = {
@@ -220,7 +227,8 @@ int run_with_options(int argc, char** argv) {
         "\n"
         "Exit status: 0 when every file parsed (with --diagnostics=human or json: and had no error; warnings\n"
         "do not count); 1 when a file had a syntax error, could not be read, or the process ran out of memory\n"
-        "or could not write its output; 2 for a command line that cannot be used. With several files, the worst.");
+        "or could not write its output (with --verify: when a file did not give the messages it expects); 2\n"
+        "for a command line that cannot be used. With several files, the worst.");
     std::string unknown = unknown_option(argc, argv);
     try {
         app.parse(argc, argv);
@@ -244,7 +252,22 @@ int run_with_options(int argc, char** argv) {
     int status = 0;
     try {
         StdoutBuffer::install();
-        if (settings.check && settings.files.size() > 1 && dashes == 0) {
+        if (settings.verify) {
+            // Every message counts: no error limit.
+            auto verify_one = [&](const std::string& file, std::ostream& report) {
+                const std::string name = file == "-" ? "<stdin>" : file;
+                sysy::ParseOptions every;
+                every.error_limit = 0;
+                return sysy::verify::verify_file(name, sysy::analyse_file(file, every), report);
+            };
+            if (settings.files.size() > 1 && dashes == 0) {
+                status = sysy::check_in_parallel(settings.files.size(), [&](size_t i, std::ostream&, std::ostream& err) {
+                    return verify_one(settings.files[i], err);
+                });
+            } else {
+                for (const auto& file : settings.files) status = std::max(status, verify_one(file, std::cerr));
+            }
+        } else if (settings.check && settings.files.size() > 1 && dashes == 0) {
             status = sysy::check_in_parallel(settings.files.size(), [&](size_t i, std::ostream& out, std::ostream& err) {
                 return run_file(settings.files[i], settings, color, out, err);
             });

@@ -2,7 +2,7 @@
 // not UTF-8, standard input that cannot be read. Limits are generous bounds,
 // never timings.
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
+#include "rapidjson_stack.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -135,7 +135,7 @@ TEST(JsonLines, AFileNameThatIsNotUtf8IsEscapedAsTheDocumentEscapesIt) {
     std::istringstream in(lines.err);
     std::string first;
     std::getline(in, first);
-    rapidjson::Document line, whole;
+    sysy_json::Document line, whole;
     line.Parse<rapidjson::kParseValidateEncodingFlag>(first.c_str());
     whole.Parse<rapidjson::kParseValidateEncodingFlag>(document.out.c_str());
     ASSERT_FALSE(line.HasParseError()) << first;

@@ -4,7 +4,7 @@
 // tools judge the rest: check_json.py (JSON Schema), check_dot.py (Graphviz)
 // and browser_test.mjs (Chromium).
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
+#include "rapidjson_stack.h"
 #include <rapidjson/error/en.h>
 
 #include <cctype>
@@ -59,7 +59,7 @@ std::string json_of(const std::string& source, bool fold = false) {
 
 // Parses a JSON text strictly: UTF-8 checked, numbers to full precision,
 // without recursion (the trees can be deep).
-void parse_json(rapidjson::Document& doc, const std::string& text) {
+void parse_json(sysy_json::Document& doc, const std::string& text) {
     doc.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag |
               rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     ASSERT_FALSE(doc.HasParseError()) << rapidjson::GetParseError_En(doc.GetParseError()) << " at "
@@ -94,7 +94,7 @@ TEST(JsonText, EveryByteValueGivesValidJsonThatReadsBackAsTheByteOrItsLatin1Char
         std::string byte(1, static_cast<char>(b));
         for (bool for_html : {false, true}) {
             std::string text = json_text("a" + byte + "z", for_html);
-            rapidjson::Document doc;
+            sysy_json::Document doc;
             parse_json(doc, text);
             ASSERT_TRUE(doc.IsString()) << b;
             EXPECT_EQ(std::string(doc.GetString(), doc.GetStringLength()), "a" + latin1_as_utf8(byte) + "z") << b;
@@ -136,7 +136,7 @@ TEST(JsonText, AStringLiteralOfEveryByteThroughTheProgramIsValidJson) {
     std::string path = temp_file("int main() { putf(\"" + literal + "\"); return 0; }");
     auto run = run_frontend({"--emit=json", path});
     ASSERT_EQ(run.status, 0) << run.err;
-    rapidjson::Document doc;
+    sysy_json::Document doc;
     parse_json(doc, run.out);
     // CompUnit > FuncDef > Block > Stmt > UnaryExp (the call) > FuncRParams > UnaryExp (the string).
     const auto& call = doc["tree"]["declDefList"][0]["funcDef"]["block"]["blockItemList"][0]["stmt"]["exp"]["addExp"]
@@ -183,7 +183,7 @@ TEST(JsonNumbers, EveryFloatReadsBackAsTheSameFloat) {
     ASSERT_TRUE(parsed.ok());
     Floats tree;
     parsed.tree->accept(tree);
-    rapidjson::Document doc;
+    sysy_json::Document doc;
     parse_json(doc, emit(parsed, Format::json, false));
     std::vector<const rapidjson::Value*> json;
     json_floats(doc["tree"], json);
@@ -272,7 +272,7 @@ TEST(Folding, ANodeFoldsWhenItOnlyWrapsOneChildCoveringTheSameText) {
         {"a = f();", "AssignStmt<BlockItem Stmt> LVal UnaryExp<Exp AddExp MulExp>"},
     };
     for (const auto& c : cases) {
-        rapidjson::Document doc;
+        sysy_json::Document doc;
         parse_json(doc, json_of("int f(int a, int b) { " + c.body + " }", true));
         const auto& function = doc["tree"]["declDefList"][0];
         EXPECT_STREQ(function["kind"].GetString(), "FuncDef");
@@ -289,7 +289,7 @@ TEST(Folding, ANodeFoldsWhenItOnlyWrapsOneChildCoveringTheSameText) {
 // ---- Failed parses and missing files ----
 
 TEST(Json, AFailedParseIsADocumentWithNoTreeAndItsDiagnostics) {
-    rapidjson::Document doc;
+    sysy_json::Document doc;
     parse_json(doc, json_of("int main() { return 0 }"));
     EXPECT_TRUE(doc["tree"].IsNull());
     ASSERT_EQ(doc["diagnostics"].Size(), 1u);
@@ -304,7 +304,7 @@ TEST(Json, AFailedParseIsADocumentWithNoTreeAndItsDiagnostics) {
 TEST(Formats, AFileThatCouldNotBeReadHasItsMessageAndNothingElse) {
     sysy::ParseResult parsed = sysy::parse_file("/nonexistent/dir/x.sy");
     ASSERT_EQ(parsed.source, nullptr);
-    rapidjson::Document doc;
+    sysy_json::Document doc;
     parse_json(doc, emit(parsed, Format::json, false));
     EXPECT_TRUE(doc["tree"].IsNull());
     EXPECT_STREQ(doc["diagnostics"][0]["kind"].GetString(), "unreadable_file");
@@ -359,7 +359,7 @@ TEST(Html, NothingInTheProgramCanEndTheDataBlockAndPositionsCountCharacters) {
     for (size_t at = html.find("</script>"); at != std::string::npos; at = html.find("</script>", at + 1)) ++count;
     EXPECT_EQ(count, 2u);  // the data's and the page script's
     EXPECT_EQ(html.find("<!--"), std::string::npos);
-    rapidjson::Document doc;
+    sysy_json::Document doc;
     parse_json(doc, html.substr(start, end - start));
     EXPECT_EQ(std::string(doc["source"].GetString(), doc["source"].GetStringLength()), source);
     // The VarDef x begins 22 bytes in, 16 characters of the text as the page
@@ -391,7 +391,7 @@ TEST(Formats, TheDeepestTreesAreWrittenWholeUnderA64KiBStack) {
         if (std::string(fold) == "--no-fold") {
             auto json = run_frontend({"--emit=json", path}, small);
             ASSERT_EQ(json.status, 0) << json.err;
-            rapidjson::Document doc;
+            sysy_json::Document doc;
             parse_json(doc, json.out);
             size_t parentheses = 0;
             for (size_t at = json.out.find("\"PrimaryExp\""); at != std::string::npos;
@@ -401,7 +401,7 @@ TEST(Formats, TheDeepestTreesAreWrittenWholeUnderA64KiBStack) {
         } else {
             auto json = run_frontend({"--emit=json", fold, path}, small);
             ASSERT_EQ(json.status, 0) << json.err;
-            rapidjson::Document doc;
+            sysy_json::Document doc;
             parse_json(doc, json.out);
         }
         auto dot = run_frontend({"--emit=dot", fold, path}, small);
@@ -438,7 +438,7 @@ TEST(Formats, EachFileIsOneDocumentAndFoldingHasItsDefaults) {
     size_t newline = json.out.find('\n');
     ASSERT_EQ(json.out.find('\n', newline + 1), json.out.size() - 1);  // two lines
     for (const std::string& line : {json.out.substr(0, newline), json.out.substr(newline + 1)}) {
-        rapidjson::Document doc;
+        sysy_json::Document doc;
         parse_json(doc, line);
         EXPECT_FALSE(doc["fold"].GetBool());
     }

@@ -3,9 +3,7 @@
 // their kind (child, list, value) and C++ type. A test keeps the committed
 // file equal to what this writes; after a change to the classes:
 //   build/tests/tree_schema > docs/tree.schema.json
-#include <rapidjson/document.h>
-#include <rapidjson/writer.h>
-#include <rapidjson/stringbuffer.h>
+#include "rapidjson_stack.h"
 
 #include <cstdio>
 #include <string>
@@ -18,14 +16,30 @@
 namespace {
 
 using rapidjson::Value;
-rapidjson::Document schema;
+sysy_json::Document schema;
 auto& memory = schema.GetAllocator();
 
 Value text(const std::string& s) { return Value(s.c_str(), static_cast<rapidjson::SizeType>(s.size()), memory); }
 
+// A deep copy. RapidJSON's own (Value(value, allocator)) goes through a
+// document on the default stack, which rapidjson_stack.h avoids.
+Value copy(const Value& value) {
+    if (value.IsObject()) {
+        Value v(rapidjson::kObjectType);
+        for (const auto& member : value.GetObject()) v.AddMember(copy(member.name), copy(member.value), memory);
+        return v;
+    }
+    if (value.IsArray()) {
+        Value v(rapidjson::kArrayType);
+        for (const auto& item : value.GetArray()) v.PushBack(copy(item), memory);
+        return v;
+    }
+    return Value(value, memory);
+}
+
 Value object(std::initializer_list<std::pair<const char*, Value>> entries) {
     Value v(rapidjson::kObjectType);
-    for (auto& entry : entries) v.AddMember(text(entry.first), Value(const_cast<Value&>(entry.second), memory), memory);
+    for (auto& entry : entries) v.AddMember(text(entry.first), copy(entry.second), memory);
     return v;
 }
 
@@ -101,8 +115,8 @@ struct ClassSchema {
 };
 
 std::string compact(const Value& v) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    sysy_json::StringBuffer buffer;
+    sysy_json::Writer<sysy_json::StringBuffer> writer(buffer);
     v.Accept(writer);
     std::string text(buffer.GetString(), buffer.GetSize());
     // A space after each ':' and ',' outside strings, as people write it.

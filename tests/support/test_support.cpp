@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -138,6 +139,11 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
         if (options.memory_mib > 0) {
             rlimit limit{rlim_t(options.memory_mib) << 20, rlim_t(options.memory_mib) << 20};
             setrlimit(RLIMIT_AS, &limit);
+        }
+        if (options.processes > 0) {
+            if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+            rlimit limit{rlim_t(options.processes), rlim_t(options.processes)};
+            setrlimit(RLIMIT_NPROC, &limit);
         }
         std::vector<char*> argv;
         std::string program = frontend_path();

@@ -50,6 +50,10 @@ struct RunOptions {
     bool close_out = false;
     // Standard input is closed when the program starts.
     bool close_in = false;
+    // The child's limit on processes (RLIMIT_NPROC), which its threads count
+    // against (0: inherited). Root is exempt from it, so a child of root
+    // becomes the user nobody first: what it reads must be readable by all.
+    long processes = 0;
 };
 
 // Runs the built sysy-frontend with `args` and collects what it wrote. A child
