@@ -1,6 +1,7 @@
 #include "jobs.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <thread>
@@ -53,6 +54,26 @@ Jobs jobs() { return current(); }
 void set_jobs(const Jobs& jobs) {
     current() = jobs;
     if (current().threads < 1) current().threads = 1;
+}
+
+unsigned affordable_threads(unsigned threads, size_t bytes, unsigned long long limit) {
+    if (threads <= 1) return 1;
+    // What one thread's run takes at most, about (the tree, the file, the
+    // output blocks; some 55 bytes a byte of source), and what each further
+    // thread reserves: its stack, an arena of the heap, a fresh stack for
+    // a walk.
+    constexpr unsigned long long mib = 1ull << 20;
+    const unsigned long long run = 64 * static_cast<unsigned long long>(bytes) + 128 * mib;
+    const unsigned long long per_thread = 160 * mib;
+    if (limit <= run + per_thread) return 1;
+    unsigned long long fit = (limit - run) / per_thread;
+    return fit >= threads ? threads : fit < 1 ? 1 : static_cast<unsigned>(fit);
+}
+
+unsigned affordable_threads(unsigned threads, size_t bytes) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return threads < 1 ? 1 : threads;
+    return affordable_threads(threads, bytes, static_cast<unsigned long long>(limit.rlim_cur));
 }
 
 }  // namespace sysy

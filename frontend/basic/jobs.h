@@ -29,6 +29,14 @@ void set_jobs(const Jobs& jobs);
 // cores, for tests.
 Jobs jobs_from(const char* value, unsigned cores);
 
+// How many of `threads` a file of `bytes` may use under the process's limit
+// of address space (ulimit -v), if there is one: each thread reserves
+// address space of its own (a stack, an arena of the C library's heap), and
+// a file that one thread parses within the limit must not fail for the
+// threads; at least 1.
+unsigned affordable_threads(unsigned threads, size_t bytes);
+unsigned affordable_threads(unsigned threads, size_t bytes, unsigned long long address_space_limit);
+
 }  // namespace sysy
 
 #endif

@@ -241,10 +241,12 @@ void parse_piece(const driver& whole, const Piece& piece, Outcome& o) {
 }  // namespace
 
 bool parse(driver& whole) {
-    const sysy::Jobs jobs = sysy::jobs();
+    sysy::Jobs jobs = sysy::jobs();
     if (jobs.threads < 2 || !whole.source) return false;
     const std::string& text = whole.source->text();
     if (!jobs.forced && text.size() < worth_it) return false;
+    jobs.threads = sysy::affordable_threads(jobs.threads, text.size());
+    if (jobs.threads < 2) return false;
     // Several pieces a thread, so that one held up by the machine's other
     // work holds up the rest less; forced, one each.
     std::vector<Piece> pieces = find_pieces(text, jobs.forced ? jobs.threads : 4 * size_t(jobs.threads));

@@ -41,9 +41,11 @@ std::vector<Run> runs_of(const CompUnit& unit, size_t bytes) {
 bool write_items(const CompUnit& unit, const std::function<void(OutputBuffer&)>& open,
                  const std::function<void(size_t, OutputBuffer&)>& item,
                  const std::function<void(OutputBuffer&)>& close, OutputBuffer& out) {
-    const sysy::Jobs jobs = sysy::jobs();
+    sysy::Jobs jobs = sysy::jobs();
     if (jobs.threads < 2 || unit.declDefList.size() < 2) return false;
     if (!jobs.forced && unit.range.end - unit.range.begin < worth_it) return false;
+    jobs.threads = sysy::affordable_threads(jobs.threads, unit.range.end - unit.range.begin);
+    if (jobs.threads < 2) return false;
     // Forced, a small program still gives every thread some runs.
     size_t bytes = run_bytes;
     if (jobs.forced) bytes = std::min(bytes, (unit.range.end - unit.range.begin) / (4 * size_t(jobs.threads)));

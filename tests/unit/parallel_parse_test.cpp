@@ -238,4 +238,24 @@ TEST(Jobs, TheEnvironmentSetsTheThreadsAndForcesThePath) {
     EXPECT_EQ(sysy::jobs_from(nullptr, 0).threads, 1u);
 }
 
+TEST(Jobs, AnAddressSpaceLimitLeavesRoomForWhatOneThreadNeeds) {
+    constexpr unsigned long long mib = 1ull << 20;
+    struct Case {
+        unsigned threads;
+        size_t bytes;
+        unsigned long long limit;
+        unsigned affordable;
+    };
+    const Case cases[] = {
+        {8, 5 << 20, 1024 * mib, 3},         // a 5 MB file under 1 GiB: a few
+        {8, 10 << 20, 600 * mib, 1},         // one thread does not fit either: no more threads
+        {8, 1 << 20, 64 * 1024 * mib, 8},    // plenty
+        {1, 1 << 20, 64 * 1024 * mib, 1},
+        {8, 0, 100 * mib, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sysy::affordable_threads(c.threads, c.bytes, c.limit), c.affordable)
+            << c.threads << " threads, " << c.bytes << " bytes, " << c.limit / mib << " MiB";
+}
+
 }  // namespace
