@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "deep_stack.h"
@@ -22,21 +23,49 @@
 #include "emit.h"
 #include "parallel_outline.h"
 #include "spelling.h"
-#include "tree_view.h"
+#include "tree_writer.h"
 
 namespace {
 
 using namespace tree_view;
 
-class JsonWriter final : public Visitor {
+class JsonWriter final : public TreeWriter<JsonWriter> {
 public:
-    JsonWriter(Sink& sink, const sysy::SourceFile& source, bool fold)
-        : sink_(sink), begins_(source), ends_(source), fold_(fold) {}
+    JsonWriter(Sink& sink, const sysy::SourceFile& source, const EmitOptions& options)
+        : TreeWriter(options), sink_(sink), source_(source), begins_(source), ends_(source) {}
 
-#define SYSY_JSON_VISIT(Name) \
-    void visit##Name(::Name& node) override { write(node); }
-    SYSY_NODE_CLASSES(SYSY_JSON_VISIT)
-#undef SYSY_JSON_VISIT
+    template <class N> void write(N& node) {
+        open(name_of<N>(), node.range);
+        for_each_member(node, *this);
+        if constexpr (std::is_same<N, UnaryExp>::value) {
+            // The tree holds the literal as the parse reads it, after the
+            // rewrite; the reader may want it as the file has it.
+            if (!node.stringConst.empty()) {
+                key("stringConstAsWritten");
+                json_string(sink_, source_.text_of(node.range));
+            }
+        }
+        fields_of(node);
+        sink_.put('}');
+    }
+
+    // A program's frame alone, its items written apart: what write() writes
+    // of a CompUnit up to its first item, and after its last.
+    void open_items(CompUnit& unit) {
+        open(name_of<CompUnit>(), unit.range);
+        key("declDefList");
+        sink_.put('[');
+    }
+    void close_items(CompUnit& unit) {
+        sink_.put(']');
+        fields_of(unit);
+        sink_.put('}');
+    }
+    // One item of a program, as write() writes it in the program's list.
+    void item(TreeNode& node, bool first) {
+        if (!first) sink_.put(',');
+        walk(node);
+    }
 
     // The members, as for_each_member hands them over.
     template <class T> void child(const char* name, const Handle<T>& handle) {
@@ -92,44 +121,22 @@ public:
         sink_.put('"');
     }
 
-    // A program's frame alone, its items to be written apart: what write()
-    // writes of a CompUnit up to its first item, and after its last.
-    void open_items(CompUnit& unit) {
-        open(name_of<CompUnit>(), unit.range);
-        key("declDefList");
-        sink_.put('[');
-    }
-    void close_items() { sink_.put("]}"); }
-    // One item of a program, as write() writes it in the program's list.
-    void item(TreeNode& node, bool first) {
-        if (!first) sink_.put(',');
-        walk(node);
-    }
-
 private:
     Sink& sink_;
+    const sysy::SourceFile& source_;
     PositionCursor begins_, ends_;
-    bool fold_;
-    std::vector<Kind> folded_;  // the classes folded into the next node written
 
-    void walk(TreeNode& node) {
-        ensure_stack([&] { node.accept(*this); });
+    // The caller's own fields of `node` (EmitOptions::fields).
+    void fields_of(const TreeNode& node) {
+        extra_fields(node, [&](const char* name, std::string_view text, bool quoted) {
+            key(name);
+            if (quoted) json_string(sink_, text);
+            else sink_.put(text);
+        });
     }
 
-    template <class N> void write(N& node) {
-        if (fold_) {
-            if (TreeNode* inner = wrapped_child(node)) {
-                folded_.push_back(KindOf<N>::value);
-                walk(*inner);
-                return;
-            }
-        }
-        open(name_of<N>(), node.range);
-        for_each_member(node, *this);
-        sink_.put('}');
-    }
-
-    void key(const char* name) {
+    // Inlined where the name is a literal, its length then known.
+    __attribute__((always_inline)) void key(const char* name) {
         size_t length = std::strlen(name);
         char* o = sink_.buffer().room(length + 4);
         *o++ = ',';
@@ -152,16 +159,15 @@ private:
         o = position(put(o, "\",\"begin\":"), begins_(range.begin));
         o = position(put(o, ",\"end\":"), ends_(range.end));
         sink_.buffer().commit(o);
-        if (folded_.empty()) return;
+        if (folded().empty()) return;
         sink_.put(",\"folded\":[");
-        for (size_t i = 0; i < folded_.size(); ++i) {
+        for (size_t i = 0; i < folded().size(); ++i) {
             if (i) sink_.put(',');
             sink_.put('"');
-            sink_.put(kind_names[static_cast<int>(folded_[i])]);
+            sink_.put(node_kind_name(folded()[i]));
             sink_.put('"');
         }
         sink_.put(']');
-        folded_.clear();
     }
 
     template <size_t N> static char* put(char* o, const char (&text)[N]) {
@@ -200,7 +206,7 @@ void write_json(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     }
     sink.put("],\"tree\":");
     if (file.tree && file.source) {
-        JsonWriter writer(sink, *file.source, options.fold);
+        JsonWriter writer(sink, *file.source, options);
         CompUnit& unit = *file.tree;
         // A large program's items are written on several threads, each by a
         // writer of its own, as the outline's are.
@@ -209,12 +215,12 @@ void write_json(const ParsedFile& file, const EmitOptions& options, OutputBuffer
                                unit, [&](OutputBuffer&) { writer.open_items(unit); },
                                [&](size_t i, OutputBuffer& block) {
                                    Sink part(block);
-                                   JsonWriter item_writer(part, *file.source, options.fold);
+                                   JsonWriter item_writer(part, *file.source, options);
                                    item_writer.item(*unit.declDefList[i], i == 0);
                                },
-                               [&](OutputBuffer&) { writer.close_items(); }, out);
+                               [&](OutputBuffer&) { writer.close_items(unit); }, out);
         // On a stack of its own from the start, as the outline is.
-        if (!in_parallel) deep_stack::run_on_fresh_stack([&] { file.tree->accept(writer); });
+        if (!in_parallel) deep_stack::run_on_fresh_stack([&] { writer.walk(*file.tree); });
     } else {
         sink.put("null");
     }

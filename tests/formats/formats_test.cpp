@@ -286,6 +286,100 @@ TEST(Folding, ANodeFoldsWhenItOnlyWrapsOneChildCoveringTheSameText) {
     }
 }
 
+// ---- A string literal: the tree's value and the text as written ----
+
+// Each literal with what the tree holds: a timing statement inside it is
+// rewritten as the program's text is, and a literal continued over lines has
+// a space before each line break; as written is the file's own bytes.
+TEST(Json, AStringLiteralIsGivenAsTheTreeHoldsItAndAsWritten) {
+    const struct {
+        const char* literal;
+        const char* in_tree;
+    } cases[] = {
+        {"\"a starttime(); b\"", "\"a _sysy_starttime(1); b\""},
+        {"\"b stoptime(); c\"", "\"b _sysy_stoptime(1); c\""},
+        {"\"x\\\ny\"", "\"x\\ \ny\""},
+        {"\"x\\\r\ny\"", nullptr},  // whatever the tree holds; as written keeps the carriage return
+        {"\"plain %d\\n\"", "\"plain %d\\n\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.literal);
+        sysy::ParseResult parsed = sysy::parse_text(std::string("int main() { putf(") + c.literal + "); return 0; }");
+        ASSERT_TRUE(parsed.tree);
+        for (bool fold : {false, true}) {
+            sysy_json::Document doc;
+            parse_json(doc, emit(parsed, Format::json, fold));
+            // Down to the literal: the first UnaryExp with a stringConst.
+            std::vector<const rapidjson::Value*> todo{&doc["tree"]};
+            const rapidjson::Value* literal = nullptr;
+            while (!todo.empty() && !literal) {
+                const rapidjson::Value* v = todo.back();
+                todo.pop_back();
+                if (v->IsObject()) {
+                    if (v->HasMember("stringConst")) literal = v;
+                    for (auto& m : v->GetObject()) todo.push_back(&m.value);
+                } else if (v->IsArray()) {
+                    for (auto& e : v->GetArray()) todo.push_back(&e);
+                }
+            }
+            ASSERT_NE(literal, nullptr);
+            EXPECT_STREQ((*literal)["kind"].GetString(), "UnaryExp");
+            ASSERT_TRUE(literal->HasMember("stringConstAsWritten"));
+            EXPECT_EQ((*literal)["stringConstAsWritten"].GetString(), std::string(c.literal));
+            if (c.in_tree) {
+                EXPECT_EQ((*literal)["stringConst"].GetString(), std::string(c.in_tree));
+            }
+        }
+    }
+    // No literal, no entry.
+    EXPECT_EQ(json_of("int main() { return f(1); }").find("AsWritten"), std::string::npos);
+}
+
+// ---- The caller's extra fields ----
+
+// A hook that gives every Number its value doubled and its literal's length,
+// every call a flag: each view shows them, and without a hook nothing changes.
+TEST(Formats, ExtraFieldsFromTheCallerReachEveryView) {
+    sysy::ParseResult parsed = sysy::parse_text("int main() { return f(21) + 0.25; }");
+    ASSERT_TRUE(parsed.ok());
+    ParsedFile file{parsed.tree.get(), parsed.source.get(), &parsed.diagnostics, "test.sy"};
+    EmitOptions options;
+    options.fold = true;
+    int calls = 0;
+    options.fields = [&](const TreeNode& node, NodeFields& fields) {
+        ++calls;
+        if (auto* number = node_cast<Number>(&node)) {
+            if (number->type == TYPE_INT) fields.integer("twice", 2 * number->intNum);
+            else fields.real("twice", 2.0 * number->floatNum);
+            fields.text("spelled", parsed.source->text_of(node.range));
+        }
+        if (auto* call = node_cast<UnaryExp>(&node)) fields.flag("call", call->kind() == UnaryExp::Kind::Call);
+    };
+    StringOutput json, dot, html;
+    write_json(file, options, json);
+    write_dot(file, options, dot);
+    write_html(file, options, html);
+    std::string j = json.take(), d = dot.take(), h = html.take();
+    EXPECT_GT(calls, 0);
+    EXPECT_NE(j.find("\"intNum\":21,\"twice\":42,\"spelled\":\"21\"}"), std::string::npos) << j;
+    EXPECT_NE(j.find("\"floatNum\":0.25,\"twice\":0.5,\"spelled\":\"0.25\"}"), std::string::npos) << j;
+    EXPECT_NE(j.find("\"identifier\":\"f\",\"funcRParams\":"), std::string::npos) << j;
+    EXPECT_NE(j.find(",\"call\":true}"), std::string::npos) << j;
+    sysy_json::Document doc;
+    parse_json(doc, j);
+    EXPECT_NE(d.find("Number\\nint 21\\ntwice: 42\\nspelled: 21\""), std::string::npos) << d;
+    EXPECT_NE(h.find("\"stride\":8"), std::string::npos);
+    EXPECT_NE(h.find("{\"twice\":42,\"spelled\":\"21\"}"), std::string::npos);
+    // Without a hook: the bytes of before.
+    options.fields = nullptr;
+    std::string plain = emit(parsed, Format::json, true);
+    StringOutput again;
+    write_json(file, options, again);
+    EXPECT_EQ(again.take(), plain);
+    EXPECT_EQ(plain.find("twice"), std::string::npos);
+    EXPECT_EQ(emit(parsed, Format::html, true).find("\"stride\":8"), std::string::npos);
+}
+
 // ---- Failed parses and missing files ----
 
 TEST(Json, AFailedParseIsADocumentWithNoTreeAndItsDiagnostics) {

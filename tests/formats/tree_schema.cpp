@@ -110,8 +110,29 @@ struct ClassSchema {
                              memory);
     }
     void value(const char* type, const char* member) {
-        properties.AddMember(text(member), value_schema(type), memory);
+        Value schema = value_schema(type);
+        if (std::string(member) == "stringConst") {
+            // A string literal comes twice: as the tree holds it and as the file has it.
+            schema.AddMember("description",
+                             text("the literal as the tree holds it (UnaryExp::stringConst): quotes and escapes as "
+                                  "written, but a timing statement inside it rewritten as the program's text is "
+                                  "(\"_sysy_starttime(2);\") and a space before each line break of a literal "
+                                  "continued over lines"),
+                             memory);
+            properties.AddMember(text(member), std::move(schema), memory);
+            properties.AddMember(
+                "stringConstAsWritten",
+                object({{"description", text("the literal as the file has it, its bytes from begin to end")},
+                        {"type", text("string")},
+                        {"minLength", Value(1)}}),
+                memory);
+            dependent.AddMember(text(member), array({"stringConstAsWritten"}), memory);
+            return;
+        }
+        properties.AddMember(text(member), std::move(schema), memory);
     }
+    // Entries that come only together: {"stringConst": ["stringConstAsWritten"]}.
+    Value dependent{rapidjson::kObjectType};
 };
 
 std::string compact(const Value& v) {
@@ -172,7 +193,8 @@ void layout(const Value& v, size_t indent, std::string& out) {
 }  // namespace
 
 int main() {
-    std::vector<std::string> kinds(tree_view::kind_names, tree_view::kind_names + tree_view::kind_count);
+    std::vector<std::string> kinds;
+    for (int k = 0; k < node_kind_count; ++k) kinds.push_back(node_kind_name(static_cast<NodeKind>(k)));
     std::vector<std::string> diagnostic_kinds;
     // Every kind of diagnostics.def.
 #define DIAGNOSTIC(Name, Severity, Text, Established, Stream) \
@@ -262,12 +284,13 @@ int main() {
     {                                                                                            \
         ClassSchema c(#Name);                                                                    \
         SYSY_NODE_MEMBERS(Name, SCHEMA_CHILD, SCHEMA_LIST, SCHEMA_VALUE)                         \
-        defs.AddMember(text(#Name),                                                              \
-                       object({{"type", text("object")},                                         \
-                               {"required", array({"kind", "begin", "end"})},                    \
-                               {"additionalProperties", Value(false)},                           \
-                               {"properties", std::move(c.properties)}}),                        \
-                       memory);                                                                  \
+        Value class_schema = object({{"type", text("object")},                                   \
+                                     {"required", array({"kind", "begin", "end"})},              \
+                                     {"additionalProperties", Value(false)},                     \
+                                     {"properties", std::move(c.properties)}});                  \
+        if (c.dependent.MemberCount() > 0)                                                       \
+            class_schema.AddMember("dependentRequired", std::move(c.dependent), memory);         \
+        defs.AddMember(text(#Name), std::move(class_schema), memory);                            \
     }
     SYSY_NODE_CLASSES(SCHEMA_CLASS)
 
