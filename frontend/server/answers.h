@@ -44,7 +44,6 @@ void write_semantic_token_legend(JsonWriter& out);
 // textDocument/semanticTokens/full: SemanticTokens.
 void write_semantic_tokens(const Analysis& analysis, const ClientOptions& client, JsonWriter& out);
 
-#if SYSY_SERVER_MODEL
 // ---- From the semantic model ----
 
 // The symbol whose name is at `position` (its declaration or a use), and
@@ -79,7 +78,6 @@ void write_signature_help(const Analysis& analysis, Position position, const Cli
 // textDocument/inlayHint: InlayHint[] over a range.
 void write_inlay_hints(const Analysis& analysis, Position start, Position end, const ClientOptions& client,
                        JsonWriter& out);
-#endif
 
 // textDocument/selectionRange: SelectionRange[], one per position.
 void write_selection_ranges(const Analysis& analysis, const std::vector<Position>& positions,

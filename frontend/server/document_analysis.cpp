@@ -40,14 +40,12 @@ std::shared_ptr<const Analysis> analyse(std::string uri, const std::string& name
     options.error_limit = max_errors;
     analysis->parse = parse_text(std::move(text), name, options);
     analysis->messages = analysis->parse.diagnostics;
-#if SYSY_SERVER_MODEL
     if (analysis->tree() && analysis->parse.source) {
         analysis->model = std::make_unique<SemanticModel>(analyze(*analysis->tree(), analysis->parse.source));
         const auto& checks = analysis->model->diagnostics();
         for (size_t i = 0; i < checks.size() && analysis->messages.size() < max_errors; ++i)
             analysis->messages.push_back(checks[i]);
     }
-#endif
     analysis->lines = std::make_unique<LineIndex>(analysis->text());
     analysis->words = words_of(analysis->text());
     return analysis;

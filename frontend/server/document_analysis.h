@@ -14,13 +14,7 @@
 #include "frontend.h"
 #include "lexical.h"
 #include "positions.h"
-#if SYSY_SERVER_MODEL
 #include "semantic_model.h"
-#else
-namespace sysy {
-class SemanticModel {};  // until the model is part of the library
-}
-#endif
 
 namespace sysy::server {
 

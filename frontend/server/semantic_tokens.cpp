@@ -13,7 +13,6 @@ const char* const token_modifiers[] = {"declaration", "readonly", "defaultLibrar
 
 enum TokenModifier : uint32_t { m_declaration = 1, m_readonly = 2, m_default_library = 4 };
 
-#if SYSY_SERVER_MODEL
 
 // A name by the symbol it stands for.
 void name_type(const Symbol& symbol, bool declaration, uint32_t& type, uint32_t& modifiers) {
@@ -49,22 +48,6 @@ private:
     const SemanticModel* model_;
     size_t next_ = 0;
 };
-
-#else
-struct Occurrence {
-    uint32_t symbol;
-    bool is_declaration;
-};
-struct Names {
-    explicit Names(const Analysis&) {}
-    const Occurrence* at(uint32_t) { return nullptr; }
-    struct NoModel {
-        int symbol(uint32_t) const { return 0; }
-    };
-    const NoModel* model() const { return nullptr; }
-};
-void name_type(int, bool, uint32_t&, uint32_t&) {}
-#endif
 
 bool type_of(const Analysis& analysis, size_t index, Names& names, uint32_t& type, uint32_t& modifiers) {
     const Word& word = analysis.words[index];

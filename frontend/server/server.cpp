@@ -58,7 +58,6 @@ void code_actions(const Analysis& a, const ClientOptions& c, const JsonValue& pa
     Range range = range_of(member(params, "range"));
     write_code_actions(a, range.start, range.end, c, out);
 }
-#if SYSY_SERVER_MODEL
 Position position_param(const JsonValue& params) { return position_of(member(params, "position")); }
 void definition(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
     write_definition(a, position_param(params), c, out);
@@ -89,7 +88,6 @@ void inlay_hints(const Analysis& a, const ClientOptions& c, const JsonValue& par
     Range range = range_of(member(params, "range"));
     write_inlay_hints(a, range.start, range.end, c, out);
 }
-#endif
 void selection_ranges(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
     const JsonValue& list = member(params, "positions");
     if (!list.IsArray()) throw InvalidParams("'positions' is not an array");
@@ -266,7 +264,6 @@ void Server::dispatch(const std::string& method, const std::string& id, bool is_
             document_request(id, message, params, folding_ranges);
         } else if (method == "textDocument/semanticTokens/full") {
             document_request(id, message, params, semantic_tokens);
-#if SYSY_SERVER_MODEL
         } else if (method == "textDocument/definition" || method == "textDocument/declaration") {
             document_request(id, message, params, definition);
         } else if (method == "textDocument/references") {
@@ -285,7 +282,6 @@ void Server::dispatch(const std::string& method, const std::string& id, bool is_
             document_request(id, message, params, signature_help);
         } else if (method == "textDocument/inlayHint") {
             document_request(id, message, params, inlay_hints);
-#endif
         } else if (method == "textDocument/codeAction") {
             document_request(id, message, params, code_actions);
         } else if (method == "textDocument/selectionRange") {
@@ -347,7 +343,6 @@ void Server::initialize(const std::string& id, const JsonValue& params) {
     out.Key("change");
     out.Int(2);  // incremental
     out.EndObject();
-#if SYSY_SERVER_MODEL
     for (const char* provider : {"definitionProvider", "declarationProvider", "referencesProvider",
                                  "documentHighlightProvider", "hoverProvider", "inlayHintProvider"}) {
         out.Key(provider);
@@ -372,7 +367,6 @@ void Server::initialize(const std::string& id, const JsonValue& params) {
     out.String(",");
     out.EndArray();
     out.EndObject();
-#endif
     out.Key("documentSymbolProvider");
     out.Bool(true);
     out.Key("workspaceSymbolProvider");

@@ -514,9 +514,10 @@ def span(line, start, end):
 def test_semantic_features():
     """Everything that comes from the semantic model, on PROGRAM."""
     client, result = started({"textDocument": {"hover": {"contentFormat": ["markdown", "plaintext"]}}})
-    if not result["capabilities"].get("definitionProvider"):  # until the model is built in
-        client.finish()
-        return
+    for provider in ("definitionProvider", "declarationProvider", "referencesProvider", "documentHighlightProvider",
+                     "hoverProvider", "completionProvider", "signatureHelpProvider", "renameProvider",
+                     "inlayHintProvider"):
+        check(result["capabilities"].get(provider), "advertises " + provider)
     client.open(URI, PROGRAM)
     expect_equal(client.diagnostics(URI, 1)["diagnostics"], [], "the program is clean")
     doc = {"textDocument": {"uri": URI}}
