@@ -18,17 +18,6 @@ void TokenSource::finish() {
     cursor_ = RewriteMap::Cursor();
 }
 
-yy::parser::symbol_type TokenSource::next(driver& owner, SourceRange& ranged) {
-    yy::parser::symbol_type token = lexer.yylex(owner);
-    if (token.kind() == yy::parser::symbol_kind::S_END) {
-        ranged = {last_token_end_, last_token_end_};
-        return token;
-    }
-    cursor_.range_of(lexer.match_begin(), lexer.match_end(), ranged.begin, ranged.end);
-    last_token_end_ = ranged.end;
-    return token;
-}
-
 SourceRange TokenSource::message_range(sysy::DiagnosticKind kind, uint32_t at) {
     bool comment = kind == sysy::DiagnosticKind::unterminated_comment;
     uint32_t begin = cursor_.begin_of(at);

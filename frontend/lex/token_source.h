@@ -44,4 +44,16 @@ private:
     bool told_line_ends_ = false;
 };
 
+// Inline: it runs once per token.
+inline yy::parser::symbol_type TokenSource::next(driver& owner, SourceRange& ranged) {
+    yy::parser::symbol_type token = lexer.yylex(owner);
+    if (token.kind() == yy::parser::symbol_kind::S_END) {
+        ranged = {last_token_end_, last_token_end_};
+        return token;
+    }
+    cursor_.range_of(lexer.match_begin(), lexer.match_end(), ranged.begin, ranged.end);
+    last_token_end_ = ranged.end;
+    return token;
+}
+
 #endif

@@ -21,17 +21,31 @@ constexpr int token_count = 0
 #include "tokens.def"
     ;
 
+struct TokenInfo {
+    const char* name;
+    const char* spelling;
+    const char* described;
+    TokenClass token_class;
+    TokenBegins begins;
+};
+
+inline constexpr TokenInfo token_info[] = {
+#define TOKEN(Name, Spelling, Described, Class, Begins) \
+    {#Name, Spelling, Described, TokenClass::Class, TokenBegins::Begins},
+#include "tokens.def"
+};
+
 // "VOID", "SEMICOLON", ...: the name in the grammar.
-const char* token_name(TokenKind kind);
+constexpr const char* token_name(TokenKind kind) { return token_info[static_cast<int>(kind)].name; }
 // "void", ";", ...; "" for a token of many spellings.
-const char* token_spelling(TokenKind kind);
+constexpr const char* token_spelling(TokenKind kind) { return token_info[static_cast<int>(kind)].spelling; }
 // "identifier", "end of file", ...: how a message calls a token without a
 // spelling; "" for the others.
-const char* token_described(TokenKind kind);
-TokenClass token_class(TokenKind kind);
+constexpr const char* token_described(TokenKind kind) { return token_info[static_cast<int>(kind)].described; }
+constexpr TokenClass token_class(TokenKind kind) { return token_info[static_cast<int>(kind)].token_class; }
 // What the token can begin; a token that begins an expression also begins
 // a statement.
-TokenBegins token_begins(TokenKind kind);
+constexpr TokenBegins token_begins(TokenKind kind) { return token_info[static_cast<int>(kind)].begins; }
 // The token of a grammar name.
 std::optional<TokenKind> token_named(std::string_view name);
 

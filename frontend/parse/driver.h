@@ -75,23 +75,13 @@ public:
     // The scanner's running location: begins at 1.1, and its end counts the
     // characters of rewritten text consumed; the established messages print it.
     const yy::location& scanner_location() const;
-    // The range of a parser location (see location_of).
+    // The range of a parser location (see location_of): the grammar's
+    // actions give their nodes this range.
     static SourceRange range_of(const yy::location& where) {
         return {static_cast<uint32_t>(where.begin.column - 1), static_cast<uint32_t>(where.end.column - 1)};
     }
     // The parser location of a range in the file as written.
     static yy::location location_of(uint32_t begin, uint32_t end);
-    // A new node of class T covering `where`.
-    template <class T> T* make(const yy::location& where) const {
-        T* node = new T();
-        node->range = range_of(where);
-        return node;
-    }
-    // A node that has taken one more child now covers `where`.
-    template <class T> T* grow(T* node, const yy::location& where) const {
-        node->range = range_of(where);
-        return node;
-    }
 
 private:
     std::string original_;  // the text as read, until the source file takes it

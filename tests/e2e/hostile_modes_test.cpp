@@ -111,7 +111,9 @@ TEST(Buffering, EachMessageIsOneWrite) {
     std::string file = temp_file("int a;\n" + repeat("@\n", 200) + "int b;\n");
     for (const std::string format : {"json", "human"}) {
         std::string trace = temp_file("", ".trace");
-        std::string command = "strace -f -e trace=write -o " + trace + " " + testing_support::frontend_path() +
+        // LeakSanitizer cannot run under ptrace: the sanitizer builds leave it out here.
+        std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" strace -f -e trace=write -o " + trace +
+                              " " + testing_support::frontend_path() +
                               " --check --error-limit=0 --diagnostics=" + format + " " + file +
                               " >/dev/null 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()) >> 8, 1) << command;
@@ -142,6 +144,25 @@ TEST(JsonLines, AFileNameThatIsNotUtf8IsEscapedAsTheDocumentEscapesIt) {
     ASSERT_FALSE(whole.HasParseError());
     EXPECT_EQ(std::string(line["file"].GetString()), std::string(whole["file"].GetString()));
     EXPECT_NE(first.find("\\u00ff\\u00fe-"), std::string::npos) << first;
+}
+
+// One JSON form of a diagnostic: the document's "diagnostics" are the JSON
+// lines' objects without "file", note and all.
+TEST(JsonLines, TheDocumentHoldsTheSameObjects) {
+    std::string file = temp_file("int a;\r\nint main() { $ x = (a && b); }\n");
+    Outcome lines = run_frontend({"--check", "--diagnostics=json", file});
+    Outcome document = run_frontend({"--emit=json", file});
+    std::vector<std::string> from_lines;
+    std::istringstream in(lines.err);
+    for (std::string line; std::getline(in, line);) {
+        std::string prefix = "{\"file\":" + std::string("\"") + file + "\",";
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        from_lines.push_back("{" + line.substr(prefix.size()));
+    }
+    ASSERT_EQ(from_lines.size(), 4u);  // the warning, the stray, the syntax error and its note
+    std::string joined;
+    for (size_t i = 0; i < from_lines.size(); ++i) joined += (i ? "," : "") + from_lines[i];
+    EXPECT_NE(document.out.find("\"diagnostics\":[" + joined + "]"), std::string::npos) << document.out.substr(0, 2000);
 }
 
 // Standard input that cannot be read is said as a named file's is; a read
