@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "messages.h"
+#include "parallel_parse.h"
 #include "source_loader.h"
 #include "parser.hh"
 #include "token_source.h"
@@ -15,7 +16,7 @@ driver::driver() : tokens_(std::make_unique<TokenSource>()), lexer(tokens_->lexe
 
 driver::~driver() {}
 
-size_t driver::characters_scanned() const { return lexer.match_end(); }
+size_t driver::characters_scanned() const { return lexer.match_end() + scanned_in_pieces; }
 
 const yy::location& driver::scanner_location() const { return lexer.loc; }
 
@@ -68,11 +69,27 @@ CompUnit* driver::run() {
     source = std::make_shared<sysy::SourceFile>(file, std::move(original_));
     original_.clear();
     diagnostics.set_source(source.get());
-    tokens_->start(*source);
+    if (parallel_parse::parse(*this)) return root;
+    scan_lines(0, static_cast<uint32_t>(source->text().size()), 1);
+    return root;
+}
+
+CompUnit* driver::parse_lines(std::shared_ptr<const sysy::SourceFile> whole, uint32_t begin, uint32_t end,
+                              int first_line) {
+    file = whole->name();
+    root = nullptr;
+    diagnostics.clear();
+    source = std::move(whole);
+    diagnostics.set_file(file, source.get());
+    scan_lines(begin, end, first_line);
+    return root;
+}
+
+void driver::scan_lines(uint32_t begin, uint32_t end, int first_line) {
+    tokens_->start(*source, begin, end, first_line);
     yy::parser parser(*this);
     parser.parse();
     tokens_->finish();
-    return root;
 }
 
 std::string driver::rewrite(std::string_view text) { return rewrite_timing_statements(text); }

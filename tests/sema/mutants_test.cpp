@@ -12,7 +12,6 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -317,9 +316,24 @@ std::set<std::pair<uint32_t, std::string>> clang_lines(const std::string& text) 
     size_t n;
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
     pclose(pipe);
-    std::regex located(":(\\d+):\\d+: (error|warning):");
-    for (std::sregex_iterator it(output.begin(), output.end(), located), end; it != end; ++it)
-        lines.insert({uint32_t(std::stoul((*it)[1])), (*it)[2]});
+    // "FILE:LINE:COLUMN: error: ..." or "... warning: ...", one a line.
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        std::string row = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? output.size() : end + 1;
+        for (const char* severity : {"error", "warning"}) {
+            size_t at = row.find(std::string(": ") + severity + ":");
+            if (at == std::string::npos) continue;
+            // Back over ":COLUMN" to ":LINE".
+            size_t column = row.rfind(':', at - 1);
+            size_t line = column == std::string::npos || column == 0 ? std::string::npos : row.rfind(':', column - 1);
+            if (line == std::string::npos) continue;
+            std::string digits = row.substr(line + 1, column - line - 1);
+            if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos)
+                lines.insert({uint32_t(std::stoul(digits)), severity});
+        }
+    }
     return lines;
 }
 
