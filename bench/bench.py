@@ -148,6 +148,38 @@ def node_floor_tool(frontend, work):
     return program
 
 
+def sema_tables_tool(frontend, work):
+    """bench/sema_tables.cpp built against the library and the installed
+    headers' layout of FRONTEND's build tree; None, with a message, where it
+    cannot be built."""
+    build = os.path.dirname(frontend)
+    library = os.path.join(build, "libsysyfrontend.a")
+    source = os.path.join(BENCH_DIR, "sema_tables.cpp")
+    program = os.path.join(work, "sema_tables")
+    if not os.path.exists(library):
+        print("no side-table figures: %s is missing" % library, file=sys.stderr)
+        return None
+    if stale_against(program, (source, library)):
+        cxx = os.environ.get("CXX", "c++")
+        args = [cxx, "-std=c++17", "-O2", "-Wall", "-Wextra", "-I", os.path.join(build, "include", "sysy-frontend"),
+                "-o", program + ".tmp", source, library, "-pthread"]
+        try:
+            run_quietly(args, "building sema_tables")
+        except Unavailable as e:
+            print("no side-table figures: %s" % e, file=sys.stderr)
+            return None
+        os.replace(program + ".tmp", program)
+    return program
+
+
+def sema_tables(tool, sy):
+    """The semantic model's figures for `sy`, as sema_tables reports them; None without the tool."""
+    if tool is None:
+        return None
+    done = subprocess.run([tool, sy], stdout=subprocess.PIPE, check=True, text=True)
+    return json.loads(done.stdout)
+
+
 def node_floor(tool, sy):
     """The floor of the tree of `sy`, as node_floor reports it; None without the tool."""
     if tool is None:
@@ -269,10 +301,11 @@ def tree_lines(work):
 
 
 class Bench:
-    def __init__(self, frontend, work, scratch, runs, lines, floor_tool=None, baseline=None):
+    def __init__(self, frontend, work, scratch, runs, lines, floor_tool=None, sema_tool=None, baseline=None):
         self.frontend, self.work, self.scratch, self.runs = frontend, work, scratch, runs
         self.baseline = baseline  # an earlier build, for the one-core comparison
         self.floor_tool = floor_tool
+        self.sema_tool = sema_tool
         self.out = os.path.join(scratch, "out.txt")  # where the outlines are written
         self.lines = lines  # the tree table's commands
         # Per tree command, output bytes and peak memory bytes per source
@@ -362,6 +395,16 @@ class Bench:
         floor = node_floor(self.floor_tool, sy)
         if floor:
             row["floor"] = floor
+        # --check with the semantic checks and without (both in the human and
+        # JSON formats' mode, where they run), and the model's side tables.
+        fe = q(self.frontend)
+        row["check"] = {
+            "syntax only": self.median_seconds("%s --check --diagnostics=json --syntax-only %s" % (fe, q(sy))),
+            "with semantic checks": self.median_seconds("%s --check --diagnostics=json %s" % (fe, q(sy))),
+        }
+        tables = sema_tables(self.sema_tool, sy)
+        if tables:
+            row["sema"] = tables
         self.trees(row, lambda line: line.program and line.program(self.frontend, sy, c), os.path.getsize(sy), True)
         return row
 
@@ -543,6 +586,25 @@ def per_megabyte(rows):
     return "\n".join(out)
 
 
+def semantic_table(rows):
+    """--check with and without the semantic checks, and the side tables."""
+    programs = [r for r in rows if "check" in r]
+    if not programs:
+        return None
+    lines = ["| program | --check --syntax-only s | --check s | ratio | analysis s (in process) "
+             "| side tables B/node (recorded / queried) | nodes with facts |",
+             "|---|---|---|---|---|---|---|"]
+    for r in programs:
+        c = r["check"]
+        t = r.get("sema")
+        lines.append("| %s | %.3f | %.3f | %.2f x | %s | %s | %s |" % (
+            r["label"], c["syntax only"], c["with semantic checks"], c["with semantic checks"] / c["syntax only"],
+            "%.3f" % t["analyze_seconds"] if t else "-",
+            "%.1f / %.1f" % (t["recorded_bytes_per_node"], t["bytes_per_node"]) if t else "-",
+            "%d of %d" % (t["entries"], t["nodes"]) if t else "-"))
+    return "\n".join(lines)
+
+
 def check_table(row):
     t = row["time"]
     return "\n".join(["| %s | seconds |" % row["label"], "|---|---|",
@@ -576,6 +638,15 @@ def targets(rows, check=None):
                            "%.2f x" % (t["fe 1 core"] / reference), t["fe 1 core"] <= 1.05 * reference))
         checks.append(("%s: fe memory <= clang" % r["label"], "%.2f x" % (m["sysy-frontend"] / m["clang"]),
                        m["sysy-frontend"] <= m["clang"]))
+    for r in programs:
+        if "check" in r and r["label"] == "10 MB":
+            c = r["check"]
+            ratio = c["with semantic checks"] / c["syntax only"]
+            checks.append(("10 MB: --check with the semantic checks <= 1.25 x --check --syntax-only",
+                           "%.2f x" % ratio, ratio <= 1.25))
+        if "sema" in r:
+            b = r["sema"]["bytes_per_node"]
+            checks.append(("%s: the model's side tables <= 24 B per node" % r["label"], "%.1f B" % b, b <= 24))
     for r in programs:
         if "floor" in r:
             f, peak = r["floor"], r["memory"]["sysy-frontend"] * MB
@@ -636,11 +707,12 @@ def main(argv):
     os.makedirs(work, exist_ok=True)
     lines, skipped = tree_lines(work)
     floor_tool = node_floor_tool(frontend, work)
+    sema_tool = sema_tables_tool(frontend, work)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))  # so that the scratch goes too
     scratch = tempfile.mkdtemp(prefix="sysy-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else work)
     try:
         baseline = os.path.abspath(args.baseline) if args.baseline else None
-        bench = Bench(frontend, work, scratch, plan["runs"], lines, floor_tool, baseline)
+        bench = Bench(frontend, work, scratch, plan["runs"], lines, floor_tool, sema_tool, baseline)
         rows, ratio = [], 80  # outline bytes per source byte, until one is measured
         for size in plan["sizes"]:
             rows.append(bench.program(size, ratio))
@@ -663,6 +735,10 @@ def main(argv):
         print()
     print(per_megabyte(rows))
     print()
+    semantic = semantic_table(rows)
+    if semantic:
+        print(semantic)
+        print()
     if check:
         print(check_table(check))
         print()

@@ -10,6 +10,8 @@ source "$(dirname "$0")/setup.sh"
 # strace counts the writes of the message formats.
 ensure_packages python3 hyperfine time clang libclang-rt-dev libtree-sitter-dev python3-jsonschema graphviz chromium \
     rapidjson-dev strace
+# The language server's editor test: Neovim's built-in LSP client.
+ensure_packages neovim
 command -v npm >/dev/null || ensure_packages nodejs npm
 build_tree "$BUILD" -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)"
