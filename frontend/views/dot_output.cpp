@@ -163,7 +163,10 @@ void write_dot(const ParsedFile& file, const EmitOptions& options, OutputBuffer&
             text += d.message;
             sink.put("  d");
             sink.put_uint(number++);
-            sink.put(" [shape=note, style=filled, fillcolor=\"#fde2e1\", color=\"#b42318\", label=");
+            // Errors red, warnings amber, notes grey, as the page has them.
+            sink.put(d.severity == sysy::Severity::error     ? " [shape=note, style=filled, fillcolor=\"#fde2e1\", color=\"#b42318\", label="
+                     : d.severity == sysy::Severity::warning ? " [shape=note, style=filled, fillcolor=\"#fff3cd\", color=\"#9a6700\", label="
+                                                             : " [shape=note, style=filled, fillcolor=\"#eef2f7\", color=\"#6e7781\", label=");
             quoted(sink, text);
             sink.put("];\n");
         });

@@ -16,23 +16,25 @@
 #include <vector>
 
 #include "emit.h"
-#include "node_visitor.h"
+#include "deep_stack.h"
 #include "tree_view.h"
 
 namespace tree_view {
 
-template <class Derived> class TreeWriter : public NodeVisitor<TreeWriter<Derived>> {
+// Dispatched through accept(): over a whole tree its one indirect call costs
+// less than a switch over the node's kind.
+template <class Derived> class TreeWriter : public Visitor {
 public:
     TreeWriter(const EmitOptions& options) : fold_(options.fold), fields_(options.fields) {}
 
-    // The node, or what it folds into. Each visit checks the stack.
+    // The node, or what it folds into.
     void walk(TreeNode& node) {
         folded_.clear();  // they went with the parent
-        this->visit(node);
+        descend(node);
     }
 
 #define SYSY_WRITER_VISIT(Name) \
-    void visit##Name(::Name& node) { enter(node); }
+    void visit##Name(::Name& node) final { enter(node); }
     SYSY_NODE_CLASSES(SYSY_WRITER_VISIT)
 #undef SYSY_WRITER_VISIT
 
@@ -88,11 +90,16 @@ private:
     // parent's: one vector for the whole walk.
     std::vector<Child> children_;
 
+    // Each level checks the stack and moves onto a fresh one when it runs low.
+    void descend(TreeNode& node) {
+        ensure_stack([&] { node.accept(*this); });
+    }
+
     template <class N> void enter(N& node) {
         if (fold_) {
             if (TreeNode* inner = wrapped_child(node)) {
                 folded_.push_back(N::class_kind);
-                this->visit(*inner);
+                descend(*inner);
                 return;
             }
         }

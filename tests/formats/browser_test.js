@@ -4,7 +4,7 @@
 //   node browser_test.js CHROMIUM WORK PAGES PAGE_SOURCE
 //
 // WORK holds node_modules/puppeteer-core; PAGES the pages browser_test.sh
-// made (page.html from PAGE_SOURCE, failed.html, big.html, functions.html,
+// made (page.html from PAGE_SOURCE, failed.html, crlf.html, big.html, functions.html,
 // marks6000.html, marks60000.html, lines.html). Screenshots are
 // left in PAGES. Exits 1 at the first failed check.
 'use strict';
@@ -220,6 +220,27 @@ async function run() {
       check(shown.header.includes("5:5: error: unexpected 'return'"), 'and in the header: ' + shown.header);
       check(shown.tree.includes('No tree'), 'and no tree');
       await page.screenshot({ path: path.join(pages, 'failed.png') });
+      check(errors.length === 0, 'no script errors: ' + errors.join('; '));
+      await page.close();
+    }
+
+    // ---- A warning is no error ----
+    {
+      const { page, errors } = await open(browser, 'crlf.html');
+      const shown = await page.evaluate(() => {
+        const row = document.querySelector('#source .ln.warning');
+        return {
+          line: row && row.querySelector('.no').textContent,
+          marked: row && !!row.querySelector('.warn, .warn-at'),
+          errorRows: document.querySelectorAll('#source .ln.error, #source .err, #source .err-at').length,
+          item: (document.querySelector('#diagnostics li') || {}).className,
+          summary: document.getElementById('summary').textContent,
+        };
+      });
+      check(shown.line === '1' && shown.marked, 'a carriage return is marked as a warning on line 1: ' + shown.line);
+      check(shown.errorRows === 0, 'and nothing as an error');
+      check(shown.item === 'warning', 'listed as a warning: ' + shown.item);
+      check(shown.summary.includes('1 warning') && !shown.summary.includes('error'), 'and counted as one: ' + shown.summary);
       check(errors.length === 0, 'no script errors: ' + errors.join('; '));
       await page.close();
     }

@@ -45,6 +45,9 @@ if [ ! -s "$pages/big.sy" ]; then
 gen.write(sys.argv[2], gen.Generator(1).program(1 << 20))" "$project/bench" "$pages/big" || exit 1
 fi
 "$frontend" --emit=html "$pages/big.sy" > "$pages/big.html" || { echo "big.sy: no page"; exit 1; }
+# Windows line ends: a warning, not an error.
+printf 'int main() {\r\n  return 0;\r\n}\r\n' > "$pages/crlf.sy"
+"$frontend" --emit=html "$pages/crlf.sy" > "$pages/crlf.html" 2>/dev/null || { echo "crlf.sy: no page"; exit 1; }
 # 1 MB of functions f0, f1, ...: the search box finds what is not drawn.
 python3 -c "import sys
 out, n = [], 0

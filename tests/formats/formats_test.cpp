@@ -422,6 +422,20 @@ TEST(Dot, LabelsShowTheTextAsItIsWithQuotesBackslashesAndControlBytesMadeSafe) {
         << dot;
 }
 
+TEST(Dot, DiagnosticsAreColouredByTheirSeverity) {
+    const struct {
+        const char* program;
+        const char* note;  // the start of the diagnostic's statement
+    } cases[] = {
+        {"int main() {\r\n  return 0;\r\n}\r\n", "  d0 [shape=note, style=filled, fillcolor=\"#fff3cd\", color=\"#9a6700\", label=\"1:13: warning: "},
+        {"int main() { return 0 }", "  d0 [shape=note, style=filled, fillcolor=\"#fde2e1\", color=\"#b42318\", label=\"1:23: error: "},
+    };
+    for (const auto& c : cases) {
+        std::string dot = emit(sysy::parse_text(c.program), Format::dot, true);
+        EXPECT_NE(dot.find(c.note), std::string::npos) << dot;
+    }
+}
+
 TEST(Dot, NodesAreNumberedInTheOrderTheyAreWritten) {
     std::string source = "int f(int a) { return a * (a - 1); } int main() { return f(3); }";
     std::string dot = emit(sysy::parse_text(source), Format::dot, false);

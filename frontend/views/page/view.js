@@ -123,8 +123,13 @@
   document.title = data.file + ' \u2014 sysy-frontend';
   $('file').textContent = data.file;
   const errors = diagnostics.filter((d) => d.severity === 'error').length;
+  const warnings = diagnostics.filter((d) => d.severity === 'warning').length;
   $('summary').textContent = (count ? count + ' nodes' + (data.fold ? ' (folded)' : '') : 'no tree') +
-    (errors ? ', ' + errors + (errors === 1 ? ' error' : ' errors') : '');
+    (errors ? ', ' + errors + (errors === 1 ? ' error' : ' errors') : '') +
+    (warnings ? ', ' + warnings + (warnings === 1 ? ' warning' : ' warnings') : '');
+  // Each severity's look: errors red, warnings amber, notes grey.
+  const look = (d) => (d.severity === 'warning' ? 'warning' : d.severity === 'note' ? 'note' : 'error');
+  const markOf = { error: 'err', warning: 'warn', note: 'remark' };
   // The list of messages: the first ones, and how many more (a file of
   // stray bytes has one per byte).
   const listed = 1000;
@@ -132,7 +137,7 @@
     const list = $('diagnostics');
     const batch = document.createDocumentFragment();
     diagnostics.slice(0, listed).forEach((d, k) => {
-      const item = el('li', d.severity === 'note' ? 'note' : 'error',
+      const item = el('li', look(d),
         (text !== null ? position(Math.min(d.begin, text.length)) + ': ' : '') + d.severity + ': ' + d.message);
       item.dataset.diagnostic = k;
       batch.appendChild(item);
@@ -216,13 +221,14 @@
     let made = diagnosticMarks.get(l);
     if (made) return made;
     const b = lineStart[l], e = lineEnd(l);
-    made = { ranges: [], points: [], error: false, messages: [] };
+    made = { ranges: [], points: [], worst: '', messages: [] };
     for (const d of diagnosticsOn.get(l) || []) {
-      if (d.severity === 'error') made.error = true;
+      const kind = look(d);
+      if (kind === 'error' || (kind === 'warning' && !made.worst)) made.worst = kind;
       const db = Math.min(d.begin, text.length), de = Math.min(Math.max(d.end, d.begin), text.length);
       const f = Math.max(db, b), t = Math.min(de, e);
-      if (f < t) made.ranges.push([f, t, 'err']);
-      else if (l === d.line) made.points.push([Math.min(Math.max(db, b), e), 'err-at']);
+      if (f < t) made.ranges.push([f, t, markOf[kind]]);
+      else if (l === d.line) made.points.push([Math.min(Math.max(db, b), e), markOf[kind] + '-at']);
       if (d.line === l) made.messages.push(d);
     }
     diagnosticMarks.set(l, made);
@@ -297,10 +303,10 @@
       if (sb < b && se > e) row.classList.add('within');
     }
     for (const [f, t, k] of hitsOn(l)) if (f < t) ranges.push([f, t, k === search.current ? 'found' : 'hit']);
-    if (diag.error) row.classList.add('error');
+    if (diag.worst) row.classList.add(diag.worst);
     fill(body, b, e, ranges, points);
     diag.messages.slice(0, shownMessages).forEach((d) => {
-      row.appendChild(el('span', 'msg' + (d.severity === 'note' ? ' note' : ''), '\u2190 ' + d.message));
+      row.appendChild(el('span', 'msg' + (look(d) === 'error' ? '' : ' ' + look(d)), '\u2190 ' + d.message));
     });
     if (diag.messages.length > shownMessages) {
       row.appendChild(el('span', 'msg note', '\u2026 and ' + (diag.messages.length - shownMessages) + ' more on this line'));
