@@ -10,7 +10,7 @@
 
 namespace sysy {
 
-enum class Severity { error, note };
+enum class Severity { error, note, warning };
 
 enum class DiagnosticKind {
     syntax_error,          // the parse stopped here
@@ -20,6 +20,13 @@ enum class DiagnosticKind {
     unterminated_comment,  // a "/*" without its "*/"
     unreadable_file,       // the file could not be opened or read
     hint,                  // a note on the error before it
+};
+
+// An edit that mends the fault: `text` in place of `range` (an empty range
+// inserts, empty text removes), as clang's fix-it hints.
+struct FixIt {
+    SourceRange range;
+    std::string text;
 };
 
 struct Diagnostic {
@@ -38,6 +45,8 @@ struct Diagnostic {
     // that could have stood there.
     std::string unexpected;
     std::vector<std::string> expected;
+    // What to change, where a single edit mends it ("insert ';' here").
+    std::vector<FixIt> fixits;
     // The line the program prints for it by default ("1.1-23: syntax error,
     // unexpected BRB, expecting SEMICOLON", "Lex Error!"); empty where that
     // format has none.

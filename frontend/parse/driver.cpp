@@ -89,8 +89,18 @@ CompUnit* driver::run() {
     std::istream rewritten(&buffer);
     rewritten.exceptions(std::ios_base::badbit);
     lexer.switch_streams(&rewritten, nullptr);
+    complete = true;
+    dropped.clear();
+    dropped_names.clear();
+    recorded_.clear();
+    recording_ = recover && !echo;
+    syntax_failed_ = false;
+    replaying_ = false;
     yy::parser parser(*this);
     parser.parse();
+    if (recording_ && syntax_failed_ && parser_tables) recover_after_error();
+    recorded_.clear();
+    recorded_.shrink_to_fit();
     map_ = RewriteMap();
     cursor_ = RewriteMap::Cursor();
     return root;
@@ -156,6 +166,13 @@ yy::location driver::location_of(uint32_t begin, uint32_t end) {
 }
 
 yy::parser::symbol_type driver::next_token() {
+    if (replaying_) return replayed_ < replay_.size() ? std::move(replay_[replayed_++]) : yy::parser::make_END(location_of(last_token_end_, last_token_end_));
+    yy::parser::symbol_type token = scan_token();
+    if (recording_) recorded_.push_back(token);
+    return token;
+}
+
+yy::parser::symbol_type driver::scan_token() {
     yy::parser::symbol_type token = lexer.yylex(*this);
     if (token.kind() == yy::parser::symbol_kind::S_END) {
         // The end of the file stands right after the last token.
@@ -203,6 +220,8 @@ void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t qu
 
 void driver::syntax_error(const yy::location& where, const std::string& established, const std::string& unexpected,
                           std::vector<std::string> expected) {
+    if (replaying_) return;  // recovery's second parse: its repairs let it through
+    syntax_failed_ = true;
     if (echo) error(established);
     sysy::Diagnostic d{sysy::DiagnosticKind::syntax_error};
     d.range = range_of(where);

@@ -12,6 +12,7 @@
 
 #include "FlexLexer.hh"
 #include "diagnostic.h"
+#include "recovery.h"
 #include "rewrite.h"
 #include "source.h"
 #include "syntax_tree.h"
@@ -46,6 +47,20 @@ public:
     // messages are offsets into it.
     std::shared_ptr<const sysy::SourceFile> source;
 
+    // After a syntax error, go on (the option mode and the library): report
+    // the next independent errors, at most `error_limit` (0: no bound), and
+    // keep the tree of what parsed, the broken items left out.
+    bool recover = false;
+    unsigned error_limit = 20;
+    // After a parse that recovered: false, and the ranges whose items the
+    // tree leaves out, and every name spelled in them (what a left-out item
+    // may have declared).
+    bool complete = true;
+    std::vector<SourceRange> dropped;
+    std::vector<std::string> dropped_names;
+    // The parser's tables, which it hands over at its first error.
+    const recovery::Tables* parser_tables = nullptr;
+
     // How many characters of rewritten text the scanner has consumed, over
     // every parse of this driver.
     size_t characters_scanned() const { return lexer.match_end(); }
@@ -72,6 +87,8 @@ public:
     // The next token for the parser, its location the range of the token in
     // the file as written (see location_of).
     yy::parser::symbol_type next_token();
+    // The next token from the scanner itself.
+    yy::parser::symbol_type scan_token();
     // A scanner message about the match at rewritten offset `at`.
     // For an unterminated string, `quiet_until` is where its failed scan
     // ended: what lies before it belongs to the string.
@@ -108,6 +125,16 @@ private:
     // A string literal without its closing quote swallows the messages about
     // what follows it up to here, as it does in gcc.
     uint32_t quiet_before_ = 0;
+
+    // Recovery's side: the tokens as scanned, and the repaired stream the
+    // parser takes the second time.
+    bool recording_ = false;
+    bool syntax_failed_ = false;
+    std::vector<yy::parser::symbol_type> recorded_;
+    std::vector<yy::parser::symbol_type> replay_;
+    size_t replayed_ = 0;
+    bool replaying_ = false;
+    void recover_after_error();
 
     CompUnit* run();
     void read_source();

@@ -9,6 +9,9 @@ namespace {
 ParseResult finish(driver& front_end, CompUnit* root) {
     ParseResult result;
     result.tree.reset(root);
+    result.complete = front_end.complete && root;
+    result.dropped = std::move(front_end.dropped);
+    result.dropped_names = std::move(front_end.dropped_names);
     result.source = front_end.source;
     result.diagnostics = std::move(front_end.diagnostics);
     result.characters_scanned = front_end.characters_scanned();
@@ -18,22 +21,32 @@ ParseResult finish(driver& front_end, CompUnit* root) {
 }  // namespace
 
 bool ParseResult::ok() const {
-    if (!tree) return false;
+    if (!tree || !complete) return false;
     for (const auto& d : diagnostics)
         if (d.severity == Severity::error) return false;
     return true;
 }
 
-ParseResult parse_file(const std::string& path) {
+ParseResult parse_file(const std::string& path) { return parse_file(path, ParseOptions()); }
+
+ParseResult parse_file(const std::string& path, const ParseOptions& options) {
     driver front_end;
     front_end.echo = false;
+    front_end.recover = options.recover;
+    front_end.error_limit = options.error_limit;
     CompUnit* root = front_end.parse(path);
     return finish(front_end, root);
 }
 
 ParseResult parse_text(std::string text, const std::string& name) {
+    return parse_text(std::move(text), name, ParseOptions());
+}
+
+ParseResult parse_text(std::string text, const std::string& name, const ParseOptions& options) {
     driver front_end;
     front_end.echo = false;
+    front_end.recover = options.recover;
+    front_end.error_limit = options.error_limit;
     CompUnit* root = front_end.parse_text(std::move(text), name);
     return finish(front_end, root);
 }

@@ -76,6 +76,7 @@ struct Settings {
     std::string emit = "outline";
     bool fold = false, no_fold = false;
     std::string color = "auto";
+    unsigned error_limit = 20;
 };
 
 // One file of the second way: what the first way prints for it, in the
@@ -86,6 +87,9 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
     const std::string name = path == "-" ? "<stdin>" : path;
     driver front_end;
     front_end.echo = established;
+    // The option mode's own formats go on after a syntax error.
+    front_end.recover = !established;
+    front_end.error_limit = settings.error_limit;
     // A document (--emit other than outline) is all of standard output: the
     // scanner's messages go to standard error, beside the syntax error.
     front_end.out_stream = outline || settings.check ? &out : &err;
@@ -99,6 +103,8 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
         tree = front_end.parse(path);
     }
     std::unique_ptr<CompUnit> owned(tree);
+    // After syntax errors the tree holds what parsed; no view shows it.
+    if (!front_end.complete) tree = nullptr;
     bool errors = !tree;
     if (!established) {
         out.flush();
@@ -209,6 +215,9 @@ int run_with_options(int argc, char** argv) {
                    "what to print for each file: outline (between start... and end...), json (one document), "
                    "dot (a Graphviz graph) or html (a page to explore it)")
         ->check(CLI::IsMember({"outline", "json", "dot", "html"}))
+        ->capture_default_str();
+    app.add_option("--error-limit", settings.error_limit,
+                   "syntax errors reported at most per file (0: no bound); recovery stops at the next")
         ->capture_default_str();
     app.add_flag("--fold", settings.fold, "json: show a node that only wraps a single child as that child");
     app.add_flag("--no-fold", settings.no_fold, "dot and html: show every node (they fold by default)");
