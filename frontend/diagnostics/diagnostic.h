@@ -20,6 +20,9 @@ enum class DiagnosticKind {
     unterminated_comment,  // a "/*" without its "*/"
     unreadable_file,       // the file could not be opened or read
     hint,                  // a note on the error before it
+    opener,                // a note: the '(' , '[' or '{' a missing closer matches
+    indentation,           // a note: where the indentation says a '}' is missing
+    byte_order_mark,       // a warning: a UTF-8 byte order mark begins the file
 };
 
 // An edit that mends the fault: `text` in place of `range` (an empty range

@@ -24,6 +24,9 @@ void write_human(std::ostream& out, const sysy::Diagnostic& diagnostic, const sy
 void write_json_line(std::ostream& out, const sysy::Diagnostic& diagnostic, const sysy::SourceFile* source,
                      const std::string& file);
 
+// "error", "warning" or "note".
+const char* severity_name(sysy::Severity severity);
+
 // The name of a kind as the JSON lines give it: "syntax_error", ...
 const char* kind_name(sysy::DiagnosticKind kind);
 

@@ -8,8 +8,9 @@ namespace {
 
 ParseResult finish(driver& front_end, CompUnit* root) {
     ParseResult result;
-    result.tree.reset(root);
     result.complete = front_end.complete && root;
+    if (result.complete) result.tree.reset(root);
+    else result.recovered.reset(root);
     result.dropped = std::move(front_end.dropped);
     result.dropped_names = std::move(front_end.dropped_names);
     result.source = front_end.source;

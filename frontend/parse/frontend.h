@@ -20,12 +20,15 @@
 namespace sysy {
 
 struct ParseResult {
-    // The tree, or null when the file could not be read or nothing of it
-    // could be parsed. After syntax errors it is the tree of what parsed,
-    // the broken items left out, and `complete` is false. Releasing it is a
-    // loop, however deep the tree.
+    // The tree, or null after a syntax error or when the file could not be
+    // read. Releasing it is a loop, however deep the tree.
     std::unique_ptr<CompUnit> tree;
-    // False after a syntax error: the tree lacks the items of `dropped`.
+    // After syntax errors (with ParseOptions::recover): the tree of what
+    // parsed, the broken items left out, or null when nothing could be
+    // kept. An editor shows it; a later stage wants `tree`.
+    std::unique_ptr<CompUnit> recovered;
+    // False after a syntax error: `tree` is null, and `recovered` lacks
+    // the items of `dropped`.
     bool complete = true;
     // The ranges of the file whose items the tree leaves out (an item with
     // an error in it, or tokens skipped between items), in order.

@@ -240,8 +240,8 @@ private:
 
     void report(Diagnostic d, std::vector<Diagnostic> notes);
     Diagnostic error_at(SourceRange range, std::string message, const Placed& wrong) const;
-    Diagnostic note_at(SourceRange range, std::string message) const {
-        Diagnostic d{DiagnosticKind::hint, Severity::note};
+    Diagnostic note_at(SourceRange range, std::string message, DiagnosticKind kind = DiagnosticKind::hint) const {
+        Diagnostic d{kind, Severity::note};
         d.range = range;
         d.message = std::move(message);
         return d;
@@ -371,8 +371,10 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
             size_t last = b;
             while (last + 1 < in_.size() && in_[last + 1].begin < line_begin) ++last;
             uint32_t at = in_[last].end;
-            Diagnostic note = note_at({at, at}, "judging by the indentation, the '}' of the block opened on line " +
-                                                    std::to_string(open_at.line) + " is missing after this line");
+            Diagnostic note = note_at({at, at},
+                                      "judging by the indentation, the '}' of the block opened on line " +
+                                          std::to_string(open_at.line) + " is missing after this line",
+                                      DiagnosticKind::indentation);
             notes.push_back(std::move(note));
             return;
         }
@@ -585,11 +587,31 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
         // reductions before it are done.
         reduce_for(t_, at_edit, edit.what == EditKind::remove ? target.kind : edit.kind);
         bool one = working.size() == 1 || closer(edit.kind);
+        // Several ways to begin an expression: an expression is missing.
+        size_t starts = 0;
+        for (int kind : working) starts += expression_start(kind);
+        bool operand = std::find(working.begin(), working.end(), k_.intconst) != working.end();
+        bool expression = edit.what == EditKind::insert && !one && starts == working.size() && operand;
+        // '&&', '||' or a comparison where only an arithmetic operator can
+        // stand: that is the problem, said in a note.
+        bool logic = wrong.kind == k_.and_ || wrong.kind == k_.or_ || wrong.kind == k_.lt || wrong.kind == k_.gt ||
+                     wrong.kind == k_.le || wrong.kind == k_.ge || wrong.kind == k_.equ || wrong.kind == k_.ne;
+        if (logic) {
+            std::vector<Placed> instead = window;
+            instead.push_back({k_.add, -1, 0, 0});
+            instead.insert(instead.end(), ahead.begin(), ahead.end());
+            size_t reach = trial(instead, settled_stack_, settled_stack_.size(), settled_);
+            logic = reach == std::numeric_limits<size_t>::max() || reach >= instead.size();
+        }
         std::string spelled = describe(edit.kind, nullptr);
-        if (edit.what == EditKind::insert && one && edit.kind == k_.brb) {
+        if (logic) {
+            d = error_at({wrong.begin, wrong.end}, "", wrong);
+            d.message = messages::syntax_error(d.unexpected, source_.text_of({wrong.begin, wrong.end}), d.expected);
+            notes.push_back(note_at({wrong.begin, wrong.end}, messages::operator_hint(d.unexpected)));
+        } else if (edit.what == EditKind::insert && one && edit.kind == k_.brb) {
             d = error_at({wrong.begin, wrong.end}, "expected '}'", wrong);
             if (const Placed* open = opener(k_.blb, at_edit)) {
-                notes.push_back(note_at({open->begin, open->end}, "to match this '{'"));
+                notes.push_back(note_at({open->begin, open->end}, "to match this '{'", DiagnosticKind::opener));
                 indentation_note(*open, wrong, notes);
             }
         } else if (edit.what == EditKind::insert && one && closer(edit.kind)) {
@@ -602,8 +624,9 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             int open_kind = edit.kind == k_.rb ? k_.lb : edit.kind == k_.mrb ? k_.mlb : -1;
             if (open_kind >= 0)
                 if (const Placed* open = opener(open_kind, at_edit))
-                    notes.push_back(note_at({open->begin, open->end}, std::string("to match this '") +
-                                                                          (open_kind == k_.lb ? "(" : "[") + "'"));
+                    notes.push_back(note_at({open->begin, open->end},
+                                            std::string("to match this '") + (open_kind == k_.lb ? "(" : "[") + "'",
+                                            DiagnosticKind::opener));
         } else if (edit.what == EditKind::insert && one) {
             std::string what = expression_start(edit.kind) ? "expression"
                              : edit.kind == k_.identifier ? "identifier" : spelled;
@@ -627,12 +650,12 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             if (closer(edit.kind) || edit.kind == k_.comma || edit.kind == k_.assign)
                 d.fixits.push_back({{target.begin, target.end}, t_.names[static_cast<size_t>(edit.kind)] == "SEMICOLON" ? ";" : ""});
             if (!d.fixits.empty() && d.fixits.back().text.empty()) d.fixits.clear();
+        } else if (expression) {
+            d = error_at({target.begin, target.end}, "expected expression", target);
         } else {
-            // Several tokens would do: name them.
+            // Several repairs would do: what could stand there.
             d = error_at({target.begin, target.end}, "", target);
-            std::vector<std::string> names;
-            for (int kind : working) names.push_back(t_.names[static_cast<size_t>(kind)]);
-            d.message = messages::syntax_error(d.unexpected, source_.text_of({target.begin, target.end}), names);
+            d.message = messages::syntax_error(d.unexpected, source_.text_of({target.begin, target.end}), d.expected);
         }
     }
 
