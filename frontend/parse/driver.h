@@ -12,10 +12,13 @@
 
 #include "FlexLexer.hh"
 #include "diagnostic.h"
-#include "recovery.h"
 #include "rewrite.h"
 #include "source.h"
 #include "syntax_tree.h"
+
+namespace recovery {
+struct Tables;
+}
 
 class driver {
 public:

@@ -6,6 +6,7 @@
 
 #include "driver.h"
 #include "parser.hh"
+#include "recovery.h"
 
 namespace {
 

@@ -94,7 +94,7 @@ TEST(Options, ADashReadsStandardInput) {
 
     options.stdin_path = temp_file("int main() {\n  return 0 }\n");
     Outcome human = run_frontend({"--diagnostics=human", "-"}, options);
-    EXPECT_EQ(human.err.rfind("<stdin>:2:12: error: unexpected '}', expected ';'\n", 0), 0u) << human.err;
+    EXPECT_EQ(human.err.rfind("<stdin>:2:11: error: expected ';' after return statement\n", 0), 0u) << human.err;
 }
 
 TEST(Options, AFileNamedLikeAnOptionFollowsTheDoubleDash) {
@@ -122,9 +122,10 @@ TEST(Options, CheckParsesOnly) {
         {syntax_error, "bison", "", "1.1-23: syntax error, unexpected BRB, expecting SEMICOLON\n", 1},
         {lex_error, "human", "", "FILE:1:8: error: stray '$' in program\nint x; $\n       ^\n", 1},
         {syntax_error, "json", "",
-         "{\"file\":\"FILE\",\"severity\":\"error\",\"kind\":\"syntax_error\",\"message\":\"unexpected '}', "
-         "expected ';'\",\"begin\":{\"line\":1,\"column\":23,\"offset\":22},\"end\":{\"line\":1,\"column\":24,"
-         "\"offset\":23},\"unexpected\":\"BRB\",\"expected\":[\"SEMICOLON\"]}\n",
+         "{\"file\":\"FILE\",\"severity\":\"error\",\"kind\":\"syntax_error\",\"message\":\"expected ';' after "
+         "return statement\",\"begin\":{\"line\":1,\"column\":22,\"offset\":21},\"end\":{\"line\":1,\"column\":22,"
+         "\"offset\":21},\"fixits\":[{\"begin\":{\"line\":1,\"column\":22,\"offset\":21},\"end\":{\"line\":1,"
+         "\"column\":22,\"offset\":21},\"text\":\";\"}],\"unexpected\":\"BRB\",\"expected\":[\"SEMICOLON\"]}\n",
          1},
     };
     for (const Case& c : cases) {

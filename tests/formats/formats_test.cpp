@@ -297,8 +297,9 @@ TEST(Json, AFailedParseIsADocumentWithNoTreeAndItsDiagnostics) {
     EXPECT_STREQ(d["kind"].GetString(), "syntax_error");
     EXPECT_STREQ(d["unexpected"].GetString(), "BRB");
     EXPECT_EQ(d["begin"]["line"].GetInt(), 1);
-    EXPECT_EQ(d["begin"]["column"].GetInt(), 23);
-    EXPECT_EQ(d["begin"]["offset"].GetInt(), 22);
+    // The missing ';' belongs right after the '0'.
+    EXPECT_EQ(d["begin"]["column"].GetInt(), 22);
+    EXPECT_EQ(d["begin"]["offset"].GetInt(), 21);
 }
 
 TEST(Formats, AFileThatCouldNotBeReadHasItsMessageAndNothingElse) {
