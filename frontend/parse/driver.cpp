@@ -198,6 +198,16 @@ void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t qu
     uint32_t begin = cursor_.begin_of(at);
     d.range = {begin, cursor_.end_of(at + (comment ? 2 : 1))};
     if (begin < quiet_before_) return;  // inside a string literal left open
+    // A UTF-8 byte order mark at the start: one warning, the file parses.
+    if (kind == DiagnosticKind::stray_character && begin < 3 && source->text().compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        if (begin != 0) return;
+        sysy::Diagnostic mark{DiagnosticKind::byte_order_mark, sysy::Severity::warning};
+        mark.range = {0, 3};
+        mark.established = d.established;
+        mark.message = "a UTF-8 byte order mark begins the file; SysY takes none, it is ignored";
+        diagnostics.push_back(std::move(mark));
+        return;
+    }
     switch (kind) {
     case DiagnosticKind::line_ends:
         if (told_line_ends_) return;
