@@ -397,7 +397,7 @@ Result Recoverer::run() {
                 break;
             }
             // An error past the end of a statement is not the repair's echo.
-            if ((token.kind == k_.semicolon || token.kind == k_.brb || token.kind == k_.blb) && token.source >= 0)
+            if (token.kind == k_.semicolon || token.kind == k_.brb || token.kind == k_.blb)
                 quiet_until_ = std::min(quiet_until_, stream_.size() + 1);
             if (stream_.size() - settled_ > look_back) settle_to(stream_.size() - look_back);
             continue;
