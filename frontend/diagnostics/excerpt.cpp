@@ -74,7 +74,16 @@ std::vector<Piece> pieces_of(std::string_view line) {
 
 }  // namespace
 
-Excerpt make_excerpt(std::string_view line, size_t column, size_t length, std::string_view insert, size_t width) {
+Excerpt make_excerpt(std::string_view whole, size_t column, size_t length, std::string_view insert, size_t width) {
+    // Only the bytes that can be shown are looked at: a column takes at most
+    // four bytes, so twice the width on each side is enough, however long
+    // the line (a message per stray byte of a 100 KB line stays cheap).
+    size_t lo = column > 2 * width ? column - 2 * width : 0;
+    while (lo > 0 && (static_cast<unsigned char>(whole[lo]) & 0xC0) == 0x80) --lo;
+    size_t hi = std::min(whole.size(), column + length + 2 * width);
+    while (hi < whole.size() && (static_cast<unsigned char>(whole[hi]) & 0xC0) == 0x80) ++hi;
+    std::string_view line = whole.substr(lo, hi - lo);
+    column -= lo;
     std::vector<Piece> pieces = pieces_of(line);
     // Where the caret stands, in pieces and in columns.
     size_t total = 0, caret_column = 0;
@@ -95,7 +104,7 @@ Excerpt make_excerpt(std::string_view line, size_t column, size_t length, std::s
         if (right - left < width) left = right > width ? right - width : 0;
     }
     Excerpt e;
-    const bool cut_left = left > 0, cut_right = right < total;
+    const bool cut_left = left > 0 || lo > 0, cut_right = right < total || hi < whole.size();
     if (cut_left) {
         e.line += "...";
         e.caret += "   ";

@@ -80,7 +80,7 @@ bool mutate(const std::string& s, Kind kind, std::mt19937& random, size_t from, 
         if (ok.empty()) return SIZE_MAX;
         return ok[std::uniform_int_distribution<size_t>(0, ok.size() - 1)(random)];
     };
-    size_t i;
+    size_t i = 0;
     m.kind = kind;
     switch (kind) {
     case Kind::remove:
