@@ -59,8 +59,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: node_floor FILE\n");
         return 2;
     }
-    driver front_end;
-    front_end.echo = false;
+    driver front_end;  // quiet: no consumer is attached
     CompUnit* root = front_end.parse(argv[1]);
     if (!root) {
         std::fprintf(stderr, "node_floor: %s does not parse\n", argv[1]);

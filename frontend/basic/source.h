@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax_tree.h"
+#include "source_range.h"
 
 namespace sysy {
 

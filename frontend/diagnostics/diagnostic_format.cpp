@@ -1,63 +1,62 @@
 #include "diagnostic_format.h"
 
-#include <rapidjson/ostreamwrapper.h>
-#include <rapidjson/writer.h>
+#include <algorithm>
+#include <charconv>
 
 #include "excerpt.h"
+#include "json_text.h"
+
+namespace sysy {
 
 namespace {
 
 const char* bold = "\033[1m";
 const char* red = "\033[1;31m";
+const char* magenta = "\033[1;35m";
 const char* cyan = "\033[1;36m";
 const char* green = "\033[1;32m";
-const char* magenta = "\033[1;35m";
 const char* reset = "\033[0m";
 
-}  // namespace
-
-const char* kind_name(sysy::DiagnosticKind kind) {
-    using sysy::DiagnosticKind;
-    switch (kind) {
-    case DiagnosticKind::syntax_error: return "syntax_error";
-    case DiagnosticKind::stray_character: return "stray_character";
-    case DiagnosticKind::line_ends: return "line_ends";
-    case DiagnosticKind::unterminated_string: return "unterminated_string";
-    case DiagnosticKind::unterminated_comment: return "unterminated_comment";
-    case DiagnosticKind::unreadable_file: return "unreadable_file";
-    case DiagnosticKind::hint: return "hint";
-    case DiagnosticKind::opener: return "opener";
-    case DiagnosticKind::indentation: return "indentation";
-    case DiagnosticKind::byte_order_mark: return "byte_order_mark";
-    }
-    return "";
-}
-
-const char* severity_name(sysy::Severity severity) {
+const char* severity_color(Severity severity) {
     switch (severity) {
-    case sysy::Severity::error: return "error";
-    case sysy::Severity::warning: return "warning";
-    case sysy::Severity::note: return "note";
+    case Severity::error: return red;
+    case Severity::warning: return magenta;
+    case Severity::note: return cyan;
     }
     return "";
 }
 
-void write_human(std::ostream& out, const sysy::Diagnostic& d, const sysy::SourceFile* source,
-                 const std::string& file, bool color) {
+void append_number(std::string& out, uint64_t value) {
+    char digits[24];
+    out.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+}
+
+void human_message(std::string& out, const Diagnostic& d, const SourceFile* source, const std::string& file,
+                   bool color) {
     auto paint = [&](const char* code) { return color ? code : ""; };
-    const char* tint = d.severity == sysy::Severity::note ? cyan : d.severity == sysy::Severity::warning ? magenta : red;
-    std::string label = std::string(severity_name(d.severity)) + ":";
-    if (!source) {
-        out << paint(bold) << file << ":" << paint(reset) << " " << paint(tint) << label << paint(reset) << " "
-            << d.message << "\n";
-        return;
+    bool placed = source && d.located;
+    SourcePosition at = placed ? source->position(d.range.begin) : SourcePosition{};
+    out += paint(bold);
+    out += file;
+    out += ':';
+    if (placed) {
+        append_number(out, at.line);
+        out += ':';
+        append_number(out, at.column);
+        out += ':';
     }
-    sysy::SourcePosition at = source->position(d.range.begin);
-    out << paint(bold) << file << ":" << at.line << ":" << at.column << ":" << paint(reset) << " " << paint(tint)
-        << label << paint(reset) << " " << d.message << "\n";
+    out += paint(reset);
+    out += ' ';
+    out += paint(severity_color(d.severity));
+    out += severity_name(d.severity);
+    out += ':';
+    out += paint(reset);
+    out += ' ';
+    out += d.message;
+    out += '\n';
     // A note on the error's own token shows nothing more; one that points
     // elsewhere (an opener, a line) shows its line.
-    if (d.kind == sysy::DiagnosticKind::hint) return;
+    if (!placed || d.kind == DiagnosticKind::hint || d.kind == DiagnosticKind::too_many_errors) return;
     std::string_view line = source->line_text(at.line);
     if (line.empty() && d.fixits.empty()) return;  // nothing to point into
     size_t column = at.column - 1;
@@ -65,75 +64,133 @@ void write_human(std::ostream& out, const sysy::Diagnostic& d, const sysy::Sourc
     if (column + length > line.size()) length = column < line.size() ? line.size() - column : 1;
     std::string insert;
     for (const auto& fix : d.fixits)
-        if (fix.range.begin == fix.range.end && source->position(fix.range.begin).line == at.line) insert = fix.text;
+        if (fix.range.begin == fix.range.end && source->position(fix.range.begin).line == at.line)
+            insert = fix.replacement;
+    // Cut around the caret, unprintable bytes escaped (excerpt.h).
     Excerpt shown = make_excerpt(line, column, length, insert);
-    out << shown.line << "\n" << paint(green) << shown.caret << paint(reset) << "\n";
-    if (!shown.fixit.empty()) out << paint(green) << shown.fixit << paint(reset) << "\n";
+    out += shown.line;
+    out += '\n';
+    out += paint(green);
+    out += shown.caret;
+    out += paint(reset);
+    out += '\n';
+    if (!shown.fixit.empty()) {
+        out += paint(green);
+        out += shown.fixit;
+        out += paint(reset);
+        out += '\n';
+    }
 }
 
-void write_json_line(std::ostream& out, const sysy::Diagnostic& d, const sysy::SourceFile* source,
-                     const std::string& file) {
-    rapidjson::OStreamWrapper stream(out);
-    rapidjson::Writer<rapidjson::OStreamWrapper> json(stream);
-    auto string = [&](const std::string& text) { json.String(text.data(), static_cast<rapidjson::SizeType>(text.size())); };
-    json.StartObject();
-    json.Key("file");
-    string(file);
-    json.Key("severity");
-    json.String(severity_name(d.severity));
-    json.Key("kind");
-    json.String(kind_name(d.kind));
-    json.Key("message");
-    string(d.message);
-    if (source) {
-        for (auto [key, offset] : {std::pair<const char*, uint32_t>{"begin", d.range.begin}, {"end", d.range.end}}) {
-            sysy::SourcePosition at = source->position(offset);
-            json.Key(key);
-            json.StartObject();
-            json.Key("line");
-            json.Uint(at.line);
-            json.Key("column");
-            json.Uint(at.column);
-            json.Key("offset");
-            json.Uint(at.offset);
-            json.EndObject();
+void position_object(std::string& out, SourcePosition at) {
+    out += "{\"line\":";
+    append_number(out, at.line);
+    out += ",\"column\":";
+    append_number(out, at.column);
+    out += ",\"offset\":";
+    append_number(out, at.offset);
+    out += '}';
+}
+
+}  // namespace
+
+void write_human(std::ostream& out, const Diagnostic& d, const SourceFile* source, const std::string& file,
+                 bool color) {
+    std::string text;
+    human_message(text, d, source, file, color);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    for (const Diagnostic& note : d.notes) {
+        text.clear();
+        human_message(text, note, source, file, color);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+}
+
+void append_json(std::string& out, const Diagnostic& d, const SourceFile* source, const JsonForm& form) {
+    out += '{';
+    if (form.file) {
+        out += "\"file\":";
+        json_text::append_string(out, *form.file, form.for_html);
+        out += ',';
+    }
+    out += "\"severity\":\"";
+    out += severity_name(d.severity);
+    out += "\",\"kind\":\"";
+    out += kind_name(d.kind);
+    out += "\",\"message\":";
+    json_text::append_string(out, d.message, form.for_html);
+    auto place = [&](const char* key, uint32_t offset) {
+        out += key;
+        if (form.offset) append_number(out, form.offset(offset));
+        else position_object(out, source->position(offset));
+    };
+    // The page places every message, one about the whole file at its start.
+    bool placed = form.offset || (d.located && source);
+    if (placed) {
+        place(",\"begin\":", d.range.begin);
+        place(",\"end\":", d.range.end);
+    }
+    if (d.kind == DiagnosticKind::syntax_error) {
+        out += ",\"unexpected\":";
+        json_text::append_string(out, d.unexpected, form.for_html);
+        out += ",\"expected\":[";
+        for (size_t i = 0; i < d.expected.size(); ++i) {
+            if (i) out += ',';
+            json_text::append_string(out, d.expected[i], form.for_html);
         }
+        out += ']';
     }
     if (!d.fixits.empty()) {
-        // Each: the range to replace and the text to put there (empty begin
-        // and end: insert; empty text: remove).
-        json.Key("fixits");
-        json.StartArray();
-        for (const auto& fix : d.fixits) {
-            json.StartObject();
-            if (source) {
-                for (auto [key, offset] : {std::pair<const char*, uint32_t>{"begin", fix.range.begin}, {"end", fix.range.end}}) {
-                    sysy::SourcePosition at = source->position(offset);
-                    json.Key(key);
-                    json.StartObject();
-                    json.Key("line");
-                    json.Uint(at.line);
-                    json.Key("column");
-                    json.Uint(at.column);
-                    json.Key("offset");
-                    json.Uint(at.offset);
-                    json.EndObject();
-                }
+        out += ",\"fixits\":[";
+        for (size_t i = 0; i < d.fixits.size(); ++i) {
+            const FixIt& fix = d.fixits[i];
+            if (i) out += ',';
+            out += '{';
+            if (source || form.offset) {
+                place("\"begin\":", fix.range.begin);
+                place(",\"end\":", fix.range.end);
+                out += ',';
             }
-            json.Key("text");
-            string(fix.text);
-            json.EndObject();
+            out += "\"replacement\":";
+            json_text::append_string(out, fix.replacement, form.for_html);
+            out += '}';
         }
-        json.EndArray();
+        out += ']';
     }
-    if (d.kind == sysy::DiagnosticKind::syntax_error) {
-        json.Key("unexpected");
-        string(d.unexpected);
-        json.Key("expected");
-        json.StartArray();
-        for (const auto& token : d.expected) string(token);
-        json.EndArray();
-    }
-    json.EndObject();
-    out << "\n";
+    out += '}';
 }
+
+void write_json_line(std::ostream& out, const Diagnostic& d, const SourceFile* source, const std::string& file) {
+    JsonForm form;
+    form.file = &file;
+    std::string line;
+    append_json(line, d, source, form);
+    line += '\n';
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    for (const Diagnostic& note : d.notes) {
+        line.clear();
+        append_json(line, note, source, form);
+        line += '\n';
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+}
+
+void EstablishedConsumer::handle(const Diagnostic& d, const std::string&, const SourceFile*) {
+    if (d.established.empty()) return;
+    if (established_stream(d.kind) == EstablishedStream::out) {
+        out_ << d.established << std::endl;
+    } else {
+        out_.flush();
+        err_ << d.established << std::endl;
+    }
+}
+
+void HumanConsumer::handle(const Diagnostic& d, const std::string& file, const SourceFile* source) {
+    write_human(out_, d, source, file, color_);
+}
+
+void JsonLinesConsumer::handle(const Diagnostic& d, const std::string& file, const SourceFile* source) {
+    write_json_line(out_, d, source, file);
+}
+
+}  // namespace sysy

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <set>
 
+#include "diagnostic.h"
+
 namespace messages {
 
 namespace {
@@ -88,18 +90,16 @@ std::string syntax_error(std::string_view unexpected, std::string_view text,
     return message;
 }
 
-std::string operator_hint(std::string_view unexpected) {
+bool operator_hint(std::string_view unexpected) {
     static const std::set<std::string_view> operators = {"AND", "OR", "LT", "GT", "LE", "GE", "EQU", "NE"};
-    if (!operators.count(unexpected)) return {};
-    return "in SysY, '&&', '||' and comparisons stand only directly in the condition of an 'if' or "
-           "'while', not inside parentheses or in other expressions";
+    return operators.count(unexpected) > 0;
 }
 
 std::string stray_character(unsigned char c) {
     char text[8];
     if (c >= 0x20 && c < 0x7f) std::snprintf(text, sizeof text, "%c", c);
     else std::snprintf(text, sizeof text, "\\%03o", c);
-    return "stray '" + std::string(text) + "' in program";
+    return sysy::format_message(sysy::DiagnosticKind::stray_character, {text});
 }
 
 }  // namespace messages

@@ -17,9 +17,9 @@ std::string describe_token(std::string_view name, std::string_view text = {});
 std::string syntax_error(std::string_view unexpected, std::string_view text,
                          const std::vector<std::string>& expected);
 
-// The note for a logical or comparison operator where SysY takes none,
-// or empty for other tokens.
-std::string operator_hint(std::string_view unexpected);
+// Whether a syntax error at this token takes the note of kind hint: a
+// logical or comparison operator, where SysY takes none.
+bool operator_hint(std::string_view unexpected);
 
 // "stray '@' in program", "stray '\302' in program".
 std::string stray_character(unsigned char c);

@@ -4,59 +4,44 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <iostream>
-#include <streambuf>
+#include <sstream>
 
 #include "messages.h"
+#include "source_loader.h"
+#include "habits.h"
 #include "parser.hh"
-
-namespace {
-
-// Lets a stream read a string where it is: std::istringstream copies the
-// text it is given (before C++20).
-class TextBuffer : public std::streambuf {
-public:
-    explicit TextBuffer(std::string& text) { setg(&text[0], &text[0], &text[0] + text.size()); }
-};
-
-}  // namespace
 
 driver::driver() {}
 
 driver::~driver() {}
 
-CompUnit* driver::parse(const std::string& f) {
-    file = f;
-    // A failed parse must not hand back the tree of an earlier one.
-    root = nullptr;
-    diagnostics.clear();
-    source.reset();
-    errno = 0;
-    instream.open(file, std::ios_base::in);
-    if (!instream.is_open()) {
-        io_error("cannot open", errno);
-        return root;
-    }
-    read_source();
-    if (instream.bad()) {
-        io_error("cannot read", errno);
-        scan_end();
-        original_.clear();
-        return root;
-    }
-    run();
-    scan_end();
-    return root;
+CompUnit* driver::parse(const std::string& f) { return parse_loaded(sysy::load_file(f), f); }
+
+CompUnit* driver::parse_descriptor(int fd, const std::string& name) {
+    return parse_loaded(sysy::load_descriptor(fd), name);
 }
 
 CompUnit* driver::parse_text(std::string text, const std::string& name) {
+    sysy::LoadedText loaded;
+    loaded.text = std::move(text);
+    return parse_loaded(std::move(loaded), name);
+}
+
+CompUnit* driver::parse_loaded(sysy::LoadedText loaded, const std::string& name) {
     file = name;
+    // A failed parse must not hand back the tree of an earlier one.
     root = nullptr;
     diagnostics.clear();
+    diagnostics.set_file(file);
     source.reset();
-    original_ = std::move(text);
-    return run();
+    if (loaded.error) {
+        io_error(loaded.failed, loaded.error);
+    } else {
+        original_ = std::move(loaded.text);
+        run();
+    }
+    diagnostics.finish();
+    return root;
 }
 
 namespace {
@@ -78,6 +63,7 @@ CompUnit* driver::run() {
     }
     source = std::make_shared<sysy::SourceFile>(file, std::move(original_));
     original_.clear();
+    diagnostics.set_source(source.get());
     map_ = RewriteMap();
     cursor_ = RewriteMap::Cursor(&map_);
     last_token_end_ = 0;
@@ -93,7 +79,9 @@ CompUnit* driver::run() {
     dropped.clear();
     dropped_names.clear();
     recorded_.clear();
-    recording_ = recover && !echo;
+    held_.clear();
+    holding_ = false;
+    recording_ = recover;
     syntax_failed_ = false;
     replaying_ = false;
     yy::parser parser(*this);
@@ -106,53 +94,29 @@ CompUnit* driver::run() {
     return root;
 }
 
-void driver::read_source() {
-    // A regular file is read into a string of its size in one go; anything
-    // else, and whatever a growing file adds, in chunks.
-    std::error_code unknown;
-    uintmax_t expected = std::filesystem::file_size(file, unknown);
-    size_t chunk = !unknown && expected < INT_MAX ? static_cast<size_t>(expected) + 1 : size_t(1) << 16;
-    std::string& text = original_;
-    text.clear();
-    size_t size = 0;
-    errno = 0;
-    do {
-        text.resize(size + chunk);
-        instream.read(&text[size], static_cast<std::streamsize>(chunk));
-        size += static_cast<size_t>(instream.gcount());
-        chunk = size_t(1) << 16;
-    } while (instream);
-    text.resize(size);
-}
-
-std::string driver::preprocess() {
-    read_source();
-    std::string text = rewrite_timing_statements(original_);
-    original_.clear();
-    return text;
-}
-
 std::string driver::rewrite(std::string_view text) { return rewrite_timing_statements(text); }
 
-void driver::scan_end() { instream.close(); }
-
 void driver::error(const yy::location& l, const std::string& m) {
-    out_stream->flush();
-    *err_stream << l << ": " << m << std::endl;
-}
-
-void driver::error(const std::string& m) {
-    out_stream->flush();
-    *err_stream << m << std::endl;
+    sysy::Diagnostic d{sysy::DiagnosticKind::syntax_error};
+    d.range = range_of(l);
+    d.message = m;
+    std::ostringstream established;
+    established << l << ": " << m;
+    d.established = established.str();
+    report(std::move(d));
 }
 
 void driver::io_error(const char* what, int error_number) {
-    std::string line = std::string(what) + " '" + file + "': " + std::strerror(error_number);
     sysy::Diagnostic d{sysy::DiagnosticKind::unreadable_file};
-    d.message = std::string(what) + ": " + std::strerror(error_number);
-    d.established = line;
-    diagnostics.push_back(std::move(d));
-    if (echo) error(line);
+    d.located = false;
+    d.message = sysy::format_message(d.kind, {what, std::strerror(error_number)});
+    d.established = std::string(what) + " '" + file + "': " + std::strerror(error_number);
+    report(std::move(d));
+}
+
+void driver::report(sysy::Diagnostic d) {
+    if (holding_) held_.push_back(std::move(d));
+    else diagnostics.report(std::move(d));
 }
 
 // ---- The scanner's and the parser's side ----
@@ -166,7 +130,10 @@ yy::location driver::location_of(uint32_t begin, uint32_t end) {
 }
 
 yy::parser::symbol_type driver::next_token() {
-    if (replaying_) return replayed_ < replay_.size() ? std::move(replay_[replayed_++]) : yy::parser::make_END(location_of(last_token_end_, last_token_end_));
+    if (replaying_) {
+        if (replayed_ < replay_.size()) return std::move(replay_[replayed_++]);
+        return yy::parser::make_END(location_of(last_token_end_, last_token_end_));
+    }
     yy::parser::symbol_type token = scan_token();
     if (recording_) recorded_.push_back(token);
     return token;
@@ -188,51 +155,57 @@ yy::parser::symbol_type driver::scan_token() {
 
 void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t quiet_until) {
     using sysy::DiagnosticKind;
-    bool comment = kind == DiagnosticKind::unterminated_comment;
-    if (echo) {
-        *out_stream << (comment ? "Error:Unterminated comment!" : "Lex Error!") << std::endl;
-    }
-    if (!source) return;  // a scanner driven by hand, outside parse()
     sysy::Diagnostic d{kind};
-    d.established = comment ? "Error:Unterminated comment!" : "Lex Error!";
+    if (!source) {  // a scanner driven by hand, outside parse(): the line alone
+        diagnostics.report_repeat(d);
+        return;
+    }
+    bool comment = kind == DiagnosticKind::unterminated_comment;
     uint32_t begin = cursor_.begin_of(at);
     d.range = {begin, cursor_.end_of(at + (comment ? 2 : 1))};
-    if (begin < quiet_before_) return;  // inside a string literal left open
-    // A UTF-8 byte order mark at the start: one warning, the file parses.
+    // Inside a string literal left open, and a carriage return after the
+    // first: the established lines print them, the list says them once.
+    if (begin < quiet_before_ || (kind == DiagnosticKind::line_ends && told_line_ends_)) {
+        diagnostics.report_repeat(d);
+        return;
+    }
+    // A UTF-8 byte order mark at the start: one warning, the file parses;
+    // the established lines still print its three bytes.
     if (kind == DiagnosticKind::stray_character && begin < 3 && source->text().compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        if (begin != 0) return;
-        sysy::Diagnostic mark{DiagnosticKind::byte_order_mark, sysy::Severity::warning};
+        sysy::Diagnostic mark{DiagnosticKind::byte_order_mark};
         mark.range = {0, 3};
-        mark.established = d.established;
-        mark.message = "a UTF-8 byte order mark begins the file; SysY takes none, it is ignored";
-        diagnostics.push_back(std::move(mark));
+        mark.message = sysy::format_message(mark.kind);
+        if (begin == 0) report(std::move(mark));
+        else diagnostics.report_repeat(mark);
         return;
     }
     switch (kind) {
-    case DiagnosticKind::line_ends:
-        if (told_line_ends_) return;
-        told_line_ends_ = true;
-        d.message = "carriage return: the file has Windows line ends (\\r\\n); SysY takes \\n only";
-        break;
-    case DiagnosticKind::unterminated_string:
-        d.message = "missing terminating '\"' character";
-        quiet_before_ = cursor_.end_of(quiet_until);
-        break;
-    case DiagnosticKind::unterminated_comment: d.message = "unterminated comment"; break;
-    default: {
+    case DiagnosticKind::line_ends: told_line_ends_ = true; break;
+    case DiagnosticKind::unterminated_string: quiet_before_ = cursor_.end_of(quiet_until); break;
+    case DiagnosticKind::stray_character: {
         std::string_view text = source->text_of(d.range);
         d.message = messages::stray_character(text.empty() ? 0 : static_cast<unsigned char>(text[0]));
+        // A '#' that begins a line: a C directive, said in SysY's terms.
+        if (text == "#") {
+            sysy::SourcePosition at = source->position(begin);
+            std::string_view line = source->line_text(at.line);
+            if (line.find_first_not_of(" \t") == at.column - 1) {
+                std::string said = recovery::directive_message(line.substr(at.column));
+                if (!said.empty()) d.message = said;
+            }
+        }
         break;
     }
+    default: break;
     }
-    diagnostics.push_back(std::move(d));
+    if (d.message.empty()) d.message = sysy::format_message(kind);
+    report(std::move(d));
 }
 
 void driver::syntax_error(const yy::location& where, const std::string& established, const std::string& unexpected,
                           std::vector<std::string> expected) {
     if (replaying_) return;  // recovery's second parse: its repairs let it through
     syntax_failed_ = true;
-    if (echo) error(established);
     sysy::Diagnostic d{sysy::DiagnosticKind::syntax_error};
     d.range = range_of(where);
     std::string_view text = source ? source->text_of(d.range) : std::string_view();
@@ -240,12 +213,14 @@ void driver::syntax_error(const yy::location& where, const std::string& establis
     d.unexpected = unexpected;
     d.expected = std::move(expected);
     d.established = established;
-    std::string hint = messages::operator_hint(unexpected);
-    diagnostics.push_back(std::move(d));
-    if (!hint.empty()) {
-        sysy::Diagnostic note{sysy::DiagnosticKind::hint, sysy::Severity::note};
-        note.message = hint;
-        note.range = diagnostics.back().range;
-        diagnostics.push_back(std::move(note));
+    if (messages::operator_hint(unexpected)) {
+        sysy::Diagnostic note{sysy::DiagnosticKind::hint};
+        note.message = sysy::format_message(note.kind);
+        note.range = d.range;
+        d.notes.push_back(std::move(note));
     }
+    // While recovering, the first error waits: recovery says it again, in
+    // its own words, with the established line kept.
+    if (recording_) holding_ = true;
+    report(std::move(d));
 }

@@ -3,8 +3,6 @@
 #ifndef SYSY_DRIVER_H
 #define SYSY_DRIVER_H
 
-#include <fstream>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,8 +10,10 @@
 
 #include "FlexLexer.hh"
 #include "diagnostic.h"
+#include "diagnostics_engine.h"
 #include "rewrite.h"
 #include "source.h"
+#include "source_loader.h"
 #include "syntax_tree.h"
 
 namespace recovery {
@@ -26,7 +26,6 @@ public:
     virtual ~driver();
 
     FFlexLexer lexer;
-    std::ifstream instream;
     std::string file;
     CompUnit* root = nullptr;
 
@@ -35,26 +34,21 @@ public:
     CompUnit* parse(const std::string& f);
     // The same for a text in memory; `name` is what messages call it.
     CompUnit* parse_text(std::string text, const std::string& name);
+    // The same for what an open file descriptor gives (0: standard input).
+    CompUnit* parse_descriptor(int fd, const std::string& name);
 
-    // True (the default): every message is also written at once in the
-    // established format: scanner messages on standard output, the syntax
-    // error and unreadable files on standard error. False: messages are only
-    // collected in `diagnostics`.
-    bool echo = true;
-    // Where the established format goes: scanner messages, and the rest.
-    std::ostream* out_stream = &std::cout;
-    std::ostream* err_stream = &std::cerr;
-    // Every message of the last parse, in order.
-    std::vector<sysy::Diagnostic> diagnostics;
+    // Every message of the last parse, in order, and its consumers: attach
+    // an EstablishedConsumer (diagnostic_format.h) for the lines the program
+    // prints without options. Nothing is written anywhere by default.
+    sysy::DiagnosticsEngine diagnostics;
     // The file of the last parse as written; the ranges of its nodes and
     // messages are offsets into it.
     std::shared_ptr<const sysy::SourceFile> source;
 
     // After a syntax error, go on (the option mode and the library): report
-    // the next independent errors, at most `error_limit` (0: no bound), and
-    // keep the tree of what parsed, the broken items left out.
+    // the next independent errors, at most the error limit, and keep the
+    // tree of what parsed, the broken items left out.
     bool recover = false;
-    unsigned error_limit = 20;
     // After a parse that recovered: false, and the ranges whose items the
     // tree leaves out, and every name spelled in them (what a left-out item
     // may have declared).
@@ -68,22 +62,14 @@ public:
     // every parse of this driver.
     size_t characters_scanned() const { return lexer.match_end(); }
 
-    // Reads `instream` to its end and returns the text with its timing
-    // statements rewritten (see rewrite).
-    std::string preprocess();
-
     // The rewriting itself: every space-separated piece "starttime();" or
     // "stoptime();" on line N becomes "_sysy_starttime(N); " or
     // "_sysy_stoptime(N); ", every other piece is followed by one space, and
     // every line ends with a newline.
     static std::string rewrite(std::string_view text);
 
-    void scan_end();
-
-    // Writes "<location>: <message>" on standard error.
+    // A message of the parser's own ("memory exhausted") at `l`.
     void error(const yy::location& l, const std::string& m);
-    // Writes a message that has no location on standard error.
-    void error(const std::string& m);
 
     // ---- Used by the scanner and the parser ----
 
@@ -125,6 +111,7 @@ private:
     RewriteMap::Cursor cursor_;
     uint32_t last_token_end_ = 0;  // in the text as written
     bool told_line_ends_ = false;
+    void report(sysy::Diagnostic d);
     // A string literal without its closing quote swallows the messages about
     // what follows it up to here, as it does in gcc.
     uint32_t quiet_before_ = 0;
@@ -137,10 +124,14 @@ private:
     std::vector<yy::parser::symbol_type> replay_;
     size_t replayed_ = 0;
     bool replaying_ = false;
+    // From the first syntax error on, while recovering, messages wait here
+    // to be reported in order of place once recovery has said its own.
+    bool holding_ = false;
+    std::vector<sysy::Diagnostic> held_;
     void recover_after_error();
 
+    CompUnit* parse_loaded(sysy::LoadedText loaded, const std::string& name);
     CompUnit* run();
-    void read_source();
     void io_error(const char* what, int error_number);
 };
 

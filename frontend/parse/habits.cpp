@@ -31,6 +31,23 @@ const char* const c_types[][2] = {
 
 }  // namespace
 
+std::string directive_message(std::string_view rest) {
+    size_t name_begin = rest.find_first_not_of(" \t");
+    std::string directive;
+    if (name_begin != std::string_view::npos) {
+        size_t name_end = name_begin;
+        while (name_end < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[name_end])) || rest[name_end] == '_'))
+            ++name_end;
+        directive = std::string(rest.substr(name_begin, name_end - name_begin));
+    }
+    if (directive.empty()) return {};
+    if (directive == "include")
+        return "SysY has no preprocessor: '#include' is not needed, the runtime library's functions are known "
+               "without it";
+    if (directive == "define") return "SysY has no preprocessor: write a constant ('const int N = 10;') in place of '#define'";
+    return "SysY has no preprocessor: '#" + directive + "' is not SysY";
+}
+
 std::optional<Habit> find_habit(const std::vector<Placed>& c, size_t w, const sysy::SourceFile& source,
                                 const Tables::Kinds& k) {
     auto is = [&](size_t i, int kind) { return i < c.size() && c[i].kind == kind; };
@@ -53,23 +70,8 @@ std::optional<Habit> find_habit(const std::vector<Placed>& c, size_t w, const sy
         if (hash != std::string_view::npos && line[hash] == '#' && c[w].source >= 0) {
             uint32_t line_begin = c[w].begin - (at.column - 1);
             uint32_t line_end = line_begin + static_cast<uint32_t>(line.size());
-            std::string_view rest = line.substr(hash + 1);
-            size_t name_begin = rest.find_first_not_of(" \t");
-            std::string directive;
-            if (name_begin != std::string_view::npos) {
-                size_t name_end = name_begin;
-                while (name_end < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[name_end])) || rest[name_end] == '_'))
-                    ++name_end;
-                directive = std::string(rest.substr(name_begin, name_end - name_begin));
-            }
-            if (directive == "include")
-                h.message = "SysY has no preprocessor: '#include' is not needed, the runtime library's functions "
-                            "are known without it";
-            else if (directive == "define")
-                h.message = "SysY has no preprocessor: write a constant ('const int N = 10;') in place of "
-                            "'#define'";
-            else
-                h.message = "SysY has no preprocessor: '#" + directive + "' is not SysY";
+            h.message = directive_message(line.substr(hash + 1));
+            h.said_by_scanner = true;
             h.range = {line_begin + static_cast<uint32_t>(hash), line_begin + static_cast<uint32_t>(hash) + 1};
             h.remove_from = w;
             while (h.remove_from > 0 && c[h.remove_from - 1].source >= 0 && c[h.remove_from - 1].begin >= line_begin)

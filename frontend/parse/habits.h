@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recovery.h"
@@ -24,7 +25,14 @@ struct Habit {
     // messages inside `explains` are said by it.
     uint32_t quiet_until = 0;
     SourceRange explains{0, 0};
+    // A directive's '#': the scanner said it (directive_message), recovery
+    // only repairs.
+    bool said_by_scanner = false;
 };
+
+// What a stray '#' that begins a line says: `rest` is the line after it
+// ("include <stdio.h>"). Empty when no directive name follows.
+std::string directive_message(std::string_view rest);
 
 // `context` holds some tokens before the one found wrong, that token at
 // `wrong`, and some after it.

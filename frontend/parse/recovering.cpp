@@ -99,18 +99,18 @@ void driver::recover_after_error() {
         tokens.push_back({static_cast<int>(token.kind()), r.begin, r.end});
     }
 
-    // The first error as the parser reported it; recovery says it again.
+    // The first error as the parser reported it, held with what followed:
+    // recovery says it again.
     std::string established;
-    auto first = std::find_if(diagnostics.begin(), diagnostics.end(),
+    auto first = std::find_if(held_.begin(), held_.end(),
                               [](const Diagnostic& d) { return d.kind == DiagnosticKind::syntax_error; });
-    if (first != diagnostics.end()) {
+    if (first != held_.end()) {
         established = first->established;
-        auto after = first + 1;
-        if (after != diagnostics.end() && after->kind == DiagnosticKind::hint) ++after;
-        diagnostics.erase(first, after);
+        held_.erase(first);
     }
     recovery::Options options;
-    options.error_limit = error_limit;
+    // One past the limit: the engine keeps it out and says there were more.
+    options.error_limit = diagnostics.error_limit() ? static_cast<unsigned>(diagnostics.error_limit()) + 1 : 0;
     recovery::Result repaired = recovery::recover(*parser_tables, tokens, *source, established, options);
 
     // The repaired stream through the parser again, for the tree.
@@ -174,9 +174,8 @@ void driver::recover_after_error() {
     }
     dropped_names.assign(names.begin(), names.end());
 
-    // The messages: the scanner's and recovery's, each error with its notes,
-    // in order of place; none that another one explains.
-    std::vector<std::vector<Diagnostic>> groups;
+    // The messages: the scanner's and recovery's, each with its notes, in
+    // order of place; none that another one explains.
     auto explained = [&](const Diagnostic& d) {
         for (const SourceRange& r : repaired.explained)
             if (r.begin <= d.range.begin && d.range.begin < r.end) return true;
@@ -184,18 +183,24 @@ void driver::recover_after_error() {
     };
     uint32_t comment_at = UINT32_MAX;
     std::vector<SourceRange> strays;
-    for (auto& d : diagnostics) {
+    auto note_scanner = [&](const Diagnostic& d) {
         if (d.kind == DiagnosticKind::unterminated_comment) comment_at = std::min(comment_at, d.range.begin);
-        if (d.kind == DiagnosticKind::stray_character) {
-            if (explained(d)) continue;
-            strays.push_back(d.range);
-        }
-        groups.push_back({std::move(d)});
+        if (d.kind == DiagnosticKind::stray_character) strays.push_back(d.range);
+    };
+    for (const Diagnostic& d : diagnostics) note_scanner(d);
+    std::vector<Diagnostic> messages;
+    for (auto& d : held_) {
+        if (d.kind == DiagnosticKind::stray_character && explained(d)) continue;
+        note_scanner(d);
+        messages.push_back(std::move(d));
     }
+    held_.clear();
     const std::string& text = source->text();
     // An error right after a stray character (only blanks between) is its
-    // echo: the stray character is what to mend.
-    auto after_stray = [&](const Diagnostic& d) {
+    // echo: the stray character is what to mend. So is the end of a file
+    // that a comment left open swallowed.
+    auto echo = [&](const Diagnostic& d) {
+        if (d.range.begin >= comment_at) return true;
         for (const SourceRange& s : strays) {
             if (s.end > d.range.begin) continue;
             bool blank = true;
@@ -205,27 +210,10 @@ void driver::recover_after_error() {
         }
         return false;
     };
-    for (auto& d : repaired.diagnostics) {
-        if (d.severity != sysy::Severity::note) {
-            bool echo = d.range.begin >= comment_at || after_stray(d);
-            if (echo) {
-                groups.push_back({});
-                groups.back().push_back(std::move(d));
-                groups.back().back().kind = DiagnosticKind::hint;  // marked: dropped below
-                groups.back().back().message.clear();
-                continue;
-            }
-            groups.push_back({std::move(d)});
-        } else if (!groups.empty()) {
-            groups.back().push_back(std::move(d));
-        }
-    }
-    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) {
-        return a.front().range.begin < b.front().range.begin;
-    });
-    diagnostics.clear();
-    for (auto& g : groups) {
-        if (g.front().kind == DiagnosticKind::hint && g.front().message.empty()) continue;
-        for (auto& d : g) diagnostics.push_back(std::move(d));
-    }
+    for (auto& d : repaired.diagnostics)
+        if (!echo(d)) messages.push_back(std::move(d));
+    std::stable_sort(messages.begin(), messages.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.range.begin < b.range.begin; });
+    holding_ = false;
+    for (auto& d : messages) report(std::move(d));
 }

@@ -275,8 +275,8 @@ Diagnostic Recoverer::error_at(SourceRange range, std::string message, const Pla
 void Recoverer::report(Diagnostic d, std::vector<Diagnostic> notes) {
     if (result_.diagnostics.empty()) d.established = established_;
     ++reported_;
+    for (auto& note : notes) d.notes.push_back(std::move(note));
     result_.diagnostics.push_back(std::move(d));
-    for (auto& note : notes) result_.diagnostics.push_back(std::move(note));
 }
 
 // What a missing ';' ends, said as clang says it: the statement's first
@@ -371,10 +371,9 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
             size_t last = b;
             while (last + 1 < in_.size() && in_[last + 1].begin < line_begin) ++last;
             uint32_t at = in_[last].end;
-            Diagnostic note = note_at({at, at},
-                                      "judging by the indentation, the '}' of the block opened on line " +
-                                          std::to_string(open_at.line) + " is missing after this line",
-                                      DiagnosticKind::indentation);
+            Diagnostic note = note_at(
+                {at, at}, sysy::format_message(DiagnosticKind::indentation, {std::to_string(open_at.line)}),
+                DiagnosticKind::indentation);
             notes.push_back(std::move(note));
             return;
         }
@@ -470,7 +469,7 @@ bool Recoverer::try_habit(const Placed& wrong, bool report_it) {
         if (d >= settled_stack_.size() || settled_stack_[d].first != first_place) {
             // No such entry: say what the habit is, repair as usual.
             if (!try_single(wrong, false)) return false;
-            if (report_it) report(std::move(said), {});
+            if (report_it && !habit->said_by_scanner) report(std::move(said), {});
             return true;
         }
         settled_stack_.resize(d);
@@ -499,7 +498,7 @@ bool Recoverer::try_habit(const Placed& wrong, bool report_it) {
     if (habit->explains.end > habit->explains.begin) result_.explained.push_back(habit->explains);
     quiet_until_ = stream_.size() + edited.size() + echo_distance;
     quiet_offset_ = std::max(quiet_offset_, habit->quiet_until);
-    if (report_it) report(std::move(said), {});
+    if (report_it && !habit->said_by_scanner) report(std::move(said), {});
     return true;
 }
 
@@ -607,11 +606,11 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
         if (logic) {
             d = error_at({wrong.begin, wrong.end}, "", wrong);
             d.message = messages::syntax_error(d.unexpected, source_.text_of({wrong.begin, wrong.end}), d.expected);
-            notes.push_back(note_at({wrong.begin, wrong.end}, messages::operator_hint(d.unexpected)));
+            notes.push_back(note_at({wrong.begin, wrong.end}, sysy::format_message(DiagnosticKind::hint)));
         } else if (edit.what == EditKind::insert && one && edit.kind == k_.brb) {
             d = error_at({wrong.begin, wrong.end}, "expected '}'", wrong);
             if (const Placed* open = opener(k_.blb, at_edit)) {
-                notes.push_back(note_at({open->begin, open->end}, "to match this '{'", DiagnosticKind::opener));
+                notes.push_back(note_at({open->begin, open->end}, sysy::format_message(DiagnosticKind::opener, {"{"}), DiagnosticKind::opener));
                 indentation_note(*open, wrong, notes);
             }
         } else if (edit.what == EditKind::insert && one && closer(edit.kind)) {
@@ -625,7 +624,7 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             if (open_kind >= 0)
                 if (const Placed* open = opener(open_kind, at_edit))
                     notes.push_back(note_at({open->begin, open->end},
-                                            std::string("to match this '") + (open_kind == k_.lb ? "(" : "[") + "'",
+                                            sysy::format_message(DiagnosticKind::opener, {open_kind == k_.lb ? "(" : "["}),
                                             DiagnosticKind::opener));
         } else if (edit.what == EditKind::insert && one) {
             std::string what = expression_start(edit.kind) ? "expression"
@@ -649,7 +648,7 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
                          target);
             if (closer(edit.kind) || edit.kind == k_.comma || edit.kind == k_.assign)
                 d.fixits.push_back({{target.begin, target.end}, t_.names[static_cast<size_t>(edit.kind)] == "SEMICOLON" ? ";" : ""});
-            if (!d.fixits.empty() && d.fixits.back().text.empty()) d.fixits.clear();
+            if (!d.fixits.empty() && d.fixits.back().replacement.empty()) d.fixits.clear();
         } else if (expression) {
             d = error_at({target.begin, target.end}, "expected expression", target);
         } else {

@@ -5,14 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <iostream>
-#include <mutex>
-#include <sstream>
-#include <thread>
-#include <iterator>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -20,12 +15,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis.h"
 #include "diagnostic_format.h"
 #include "driver.h"
 #include "emit.h"
 #include "failure.h"
+#include "frontend.h"
 #include "outline.h"
 #include "output.h"
+#include "parallel_check.h"
+#include "stdout_buffer.h"
+#include "verify.h"
 
 driver ddriver;
 CompUnit* root = nullptr;
@@ -56,6 +56,8 @@ int fail(const std::string& why) {
 int run_one(const char* path) {
     try {
         StdoutBuffer::install();
+        static sysy::EstablishedConsumer established(std::cout, std::cerr);
+        ddriver.diagnostics.add_consumer(&established);
         std::cout << "start..." << std::endl;
         root = ddriver.parse(path);
         if (!root) return 1;
@@ -69,130 +71,114 @@ int run_one(const char* path) {
     return 0;
 }
 
+enum class DiagnosticsFormat { bison, human, json };
+enum class Emit { outline, json, dot, html };
+enum class Color { automatic, always, never };
+
 struct Settings {
     std::vector<std::string> files;
     bool check = false;
-    std::string diagnostics = "bison";
-    std::string emit = "outline";
+    bool verify = false;
+    DiagnosticsFormat diagnostics = DiagnosticsFormat::bison;
+    Emit emit = Emit::outline;
     bool fold = false, no_fold = false;
-    std::string color = "auto";
-    unsigned error_limit = 20;
+    Color color = Color::automatic;
+    size_t error_limit = sysy::DiagnosticsEngine::default_error_limit;
 };
 
 // One file of the second way: what the first way prints for it, in the
 // chosen formats, on `out` and `err`. Returns its exit status.
 int run_file(const std::string& path, const Settings& settings, bool color, std::ostream& out, std::ostream& err) {
-    const bool established = settings.diagnostics == "bison";
-    const bool outline = settings.emit == "outline";
+    const bool established = settings.diagnostics == DiagnosticsFormat::bison;
+    const bool outline = settings.emit == Emit::outline;
     const std::string name = path == "-" ? "<stdin>" : path;
-    driver front_end;
-    front_end.echo = established;
-    // The option mode's own formats go on after a syntax error.
-    front_end.recover = !established;
-    front_end.error_limit = settings.error_limit;
     // A document (--emit other than outline) is all of standard output: the
     // scanner's messages go to standard error, beside the syntax error.
-    front_end.out_stream = outline || settings.check ? &out : &err;
-    front_end.err_stream = &err;
+    sysy::EstablishedConsumer established_lines(outline || settings.check ? out : err, err);
+    sysy::HumanConsumer human(err, color);
+    sysy::JsonLinesConsumer json_lines(err);
+    sysy::ParseOptions options;
+    options.error_limit = settings.error_limit;
+    // The established lines stop at the first syntax error; the option
+    // mode's own formats go on.
+    options.recover = !established;
+    switch (settings.diagnostics) {
+    case DiagnosticsFormat::bison: options.consumers.push_back(&established_lines); break;
+    case DiagnosticsFormat::human: options.consumers.push_back(&human); break;
+    case DiagnosticsFormat::json: options.consumers.push_back(&json_lines); break;
+    }
     if (outline && !settings.check) out << "start..." << std::endl;
-    CompUnit* tree;
-    if (path == "-") {
-        std::string text(std::istreambuf_iterator<char>(std::cin), {});
-        tree = front_end.parse_text(std::move(text), name);
-    } else {
-        tree = front_end.parse(path);
-    }
-    std::unique_ptr<CompUnit> owned(tree);
-    // After syntax errors the tree holds what parsed; no view shows it.
-    if (!front_end.complete) tree = nullptr;
-    bool errors = !tree;
-    if (!established) {
-        out.flush();
-        for (const auto& d : front_end.diagnostics) {
-            if (d.severity == sysy::Severity::error) errors = true;
-            if (settings.diagnostics == "human") write_human(err, d, front_end.source.get(), name, color);
-            else write_json_line(err, d, front_end.source.get(), name);
-        }
-        err.flush();
-    }
-    if (settings.check) return errors ? 1 : 0;
+    sysy::ParseResult result = sysy::analyse_file(path, options);
+    err.flush();
+    // The established way fails only without a tree; the others on every
+    // error (a warning is no failure).
+    const bool failed = !result.tree || (!established && result.error_count > 0);
+    if (settings.check) return failed ? 1 : 0;
     if (outline) {
-        if (!tree) return 1;
-        tree->visit(0);
+        if (!result.tree) return 1;
+        with_output_buffer(out.rdbuf(), [&](OutputBuffer& buffer) { write_outline(*result.tree, 0, buffer); });
         out << "end..." << std::endl;
-        return errors ? 1 : 0;
+        return failed ? 1 : 0;
     }
-    ParsedFile file{tree, front_end.source.get(), &front_end.diagnostics, name};
-    EmitOptions options;
-    options.fold = settings.emit == "json" ? settings.fold : !settings.no_fold;
+    ParsedFile file{result.tree.get(), result.source.get(), &result.diagnostics, name};
+    EmitOptions emit;
+    emit.fold = settings.emit == Emit::json ? settings.fold : !settings.no_fold;
     with_output_buffer(out.rdbuf(), [&](OutputBuffer& buffer) {
-        if (settings.emit == "json") write_json(file, options, buffer);
-        else if (settings.emit == "dot") write_dot(file, options, buffer);
-        else write_html(file, options, buffer);
+        switch (settings.emit) {
+        case Emit::json: write_json(file, emit, buffer); break;
+        case Emit::dot: write_dot(file, emit, buffer); break;
+        default: write_html(file, emit, buffer); break;
+        }
     });
     out.flush();
-    return errors ? 1 : 0;
+    return failed ? 1 : 0;
 }
 
-// --check over many files, a test suite's way: the files are parsed on
-// several threads, each into a transcript of its own, and the transcripts
-// are written in the order of the files. A checked file writes to standard
-// output only before it writes to standard error, so each transcript is its
-// standard output followed by its standard error, in the order a single
-// process would give them.
-int check_in_parallel(const Settings& settings, bool color) {
-    struct Transcript {
-        std::ostringstream out, err;
-        int status = 0;
-        std::exception_ptr failure;
-        bool done = false;
-    };
-    const size_t count = settings.files.size();
-    std::vector<Transcript> transcripts(count);
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i; (i = next++) < count;) {
-            Transcript& t = transcripts[i];
-            try {
-                t.status = run_file(settings.files[i], settings, color, t.out, t.err);
-            } catch (...) {
-                t.failure = std::current_exception();
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            t.done = true;
-            finished.notify_all();
+// An option's words and the values they stand for: an unknown word is
+// refused with the list of words ("--emit: tree not in {...}"), a known one
+// turned into its value.
+template <class E> CLI::Validator names_of(const std::map<std::string, E>& values) {
+    std::vector<std::string> words;
+    for (const auto& entry : values) words.push_back(entry.first);
+    CLI::Validator member = CLI::IsMember(words);
+    return member & CLI::Transformer(values);
+}
+
+// The options and whether each takes a value.
+struct KnownOption {
+    const char* name;
+    bool value;
+};
+constexpr KnownOption known_options[] = {
+    {"-h", false},      {"--help", false},         {"--version", false},  {"--check", false},
+    {"--fold", false},  {"--no-fold", false},      {"--diagnostics", true}, {"--emit", true},
+    {"--color", true},  {"--error-limit", true},   {"--verify", false},
+};
+
+// An argument before "--" that begins with '-' and is no option: said as
+// such, with how to pass a file of that name, where CLI11 would say that
+// the files are missing or that the argument was not expected.
+std::string unknown_option(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg.size() < 2 || arg[0] != '-') continue;
+        std::string name = arg.substr(0, arg.find('='));
+        const KnownOption* known = nullptr;
+        for (const auto& option : known_options)
+            if (name == option.name) known = &option;
+        if (!known) {
+            std::string file = arg.rfind("--", 0) == 0 ? "" : " (a file named so: -- " + arg + ", or ./" + arg + ")";
+            return "unknown option '" + arg + "'" + file;
         }
-    };
-    size_t threads = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), count);
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < threads; ++i) workers.emplace_back(work);
-    std::thread helper(work);  // the main thread writes while the others parse
-    int status = 0;
-    std::exception_ptr failure;
-    for (size_t i = 0; i < count && !failure; ++i) {
-        Transcript& t = transcripts[i];
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return t.done; });
-        }
-        if (t.failure) {
-            failure = t.failure;
-            next = count;  // take no more
-            break;
-        }
-        std::cout << t.out.str() << std::flush;
-        std::cerr << t.err.str() << std::flush;
-        t.out.str({});
-        t.err.str({});
-        status = std::max(status, t.status);
+        if (known->value && name.size() == arg.size()) ++i;  // its value follows
     }
-    next = count;
-    helper.join();
-    for (auto& worker : workers) worker.join();
-    if (failure) std::rethrow_exception(failure);
-    return status;
+    return {};
+}
+
+int usage_error(const std::string& why) {
+    std::cerr << "sysy-frontend: " << why << " (see --help)" << std::endl;
+    return 2;
 }
 
 int run_with_options(int argc, char** argv) {
@@ -204,33 +190,49 @@ int run_with_options(int argc, char** argv) {
         ->type_name("FILE");
     app.add_flag("--check", settings.check,
                  "parse only: no outline and no start.../end... lines, messages as usual");
-    app.add_option("--diagnostics", settings.diagnostics,
+    const std::map<std::string, DiagnosticsFormat> diagnostics_formats = {
+        {"bison", DiagnosticsFormat::bison}, {"human", DiagnosticsFormat::human}, {"json", DiagnosticsFormat::json}};
+    auto* verify = app.add_flag("--verify", settings.verify,
+                                "compare each file's messages with those its comments expect "
+                                "(// expected-error {{text}}, see docs/verify.md): the differences on standard "
+                                "error, status 1 when there are any");
+    auto* diagnostics = app.add_option("--diagnostics", settings.diagnostics,
                    "message format: bison (as without options: scanner messages on standard output, the "
                    "syntax error on standard error), human (file:line:column, the line and a caret, all on "
-                   "standard error; scanner messages are errors) or json (one object per line on standard "
-                   "error)")
-        ->check(CLI::IsMember({"bison", "human", "json"}))
-        ->capture_default_str();
-    app.add_option("--emit", settings.emit,
+                   "standard error) or json (one object per line on standard error)")
+        ->transform(names_of(diagnostics_formats))
+        ->default_str("bison");
+    const std::map<std::string, Emit> emits = {
+        {"outline", Emit::outline}, {"json", Emit::json}, {"dot", Emit::dot}, {"html", Emit::html}};
+    auto* emit = app.add_option("--emit", settings.emit,
                    "what to print for each file: outline (between start... and end...), json (one document), "
                    "dot (a Graphviz graph) or html (a page to explore it)")
-        ->check(CLI::IsMember({"outline", "json", "dot", "html"}))
-        ->capture_default_str();
-    app.add_option("--error-limit", settings.error_limit,
-                   "syntax errors reported at most per file (0: no bound); recovery stops at the next")
-        ->capture_default_str();
+        ->transform(names_of(emits))
+        ->default_str("outline");
+    verify->excludes(diagnostics)->excludes(emit);
     app.add_flag("--fold", settings.fold, "json: show a node that only wraps a single child as that child");
     app.add_flag("--no-fold", settings.no_fold, "dot and html: show every node (they fold by default)");
+    const std::map<std::string, Color> colors = {
+        {"auto", Color::automatic}, {"always", Color::always}, {"never", Color::never}};
     app.add_option("--color", settings.color, "colour the human messages: auto (on a terminal), always, never")
-        ->check(CLI::IsMember({"auto", "always", "never"}))
+        ->transform(names_of(colors))
+        ->default_str("auto");
+    app.add_option("--error-limit", settings.error_limit,
+                   "human and json: show at most N errors of a file, then how many more there were; 0 shows "
+                   "every one")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
     app.footer(
         "Without options (the first argument does not begin with '-'), only the first argument is read: the\n"
-        "file whose outline is printed between start... and end...; further arguments are ignored.\n"
+        "file whose outline is printed between start... and end...; further arguments are ignored. A file\n"
+        "whose name begins with '-' follows '--': sysy-frontend --check -- -file.sy\n"
         "\n"
-        "Exit status: 0 when every file parsed (with --diagnostics=human or json: and had no message);\n"
-        "1 when a file had a syntax error, could not be read, or the process ran out of memory or could\n"
-        "not write its output; 2 for a command line that cannot be used. With several files, the worst.");
+        "Exit status: 0 when every file parsed (with --diagnostics=human or json: and had no error; warnings\n"
+        "do not count); 1 when a file had a syntax error, could not be read, or the process ran out of memory\n"
+        "or could not write its output (with --verify: when a file did not give the messages it expects); 2\n"
+        "for a command line that cannot be used. With several files, the worst.");
+    std::string unknown = unknown_option(argc, argv);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -242,21 +244,36 @@ int run_with_options(int argc, char** argv) {
     } catch (const CLI::Success& e) {
         return app.exit(e);  // --version
     } catch (const CLI::ParseError& e) {
-        std::cerr << "sysy-frontend: " << e.what() << " (see --help)" << std::endl;
-        return 2;
+        return usage_error(unknown.empty() ? e.what() : unknown);
     }
-    if (settings.fold && settings.no_fold) {
-        std::cerr << "sysy-frontend: --fold and --no-fold exclude each other (see --help)" << std::endl;
-        return 2;
-    }
-    bool color = settings.color == "always" || (settings.color == "auto" && isatty(STDERR_FILENO));
+    if (!unknown.empty()) return usage_error(unknown);
+    if (settings.fold && settings.no_fold) return usage_error("--fold and --no-fold exclude each other");
+    // Standard input is read by one file only, in its turn.
+    size_t dashes = static_cast<size_t>(std::count(settings.files.begin(), settings.files.end(), "-"));
+    if (dashes > 1) return usage_error("standard input ('-') can be read only once");
+    bool color = settings.color == Color::always || (settings.color == Color::automatic && isatty(STDERR_FILENO));
     int status = 0;
     try {
         StdoutBuffer::install();
-        // Standard input is read by one file only, in its turn.
-        bool reads_stdin = std::find(settings.files.begin(), settings.files.end(), "-") != settings.files.end();
-        if (settings.check && settings.files.size() > 1 && !reads_stdin) {
-            status = check_in_parallel(settings, color);
+        if (settings.verify) {
+            // Every message counts: no error limit.
+            auto verify_one = [&](const std::string& file, std::ostream& report) {
+                const std::string name = file == "-" ? "<stdin>" : file;
+                sysy::ParseOptions every;
+                every.error_limit = 0;
+                return sysy::verify::verify_file(name, sysy::analyse_file(file, every), report);
+            };
+            if (settings.files.size() > 1 && dashes == 0) {
+                status = sysy::check_in_parallel(settings.files.size(), [&](size_t i, std::ostream&, std::ostream& err) {
+                    return verify_one(settings.files[i], err);
+                });
+            } else {
+                for (const auto& file : settings.files) status = std::max(status, verify_one(file, std::cerr));
+            }
+        } else if (settings.check && settings.files.size() > 1 && dashes == 0) {
+            status = sysy::check_in_parallel(settings.files.size(), [&](size_t i, std::ostream& out, std::ostream& err) {
+                return run_file(settings.files[i], settings, color, out, err);
+            });
         } else {
             for (const auto& file : settings.files)
                 status = std::max(status, run_file(file, settings, color, std::cout, std::cerr));

@@ -11,6 +11,16 @@
 SYSY_NODE_CLASSES(SYSY_ACCEPT_BODY)
 #undef SYSY_ACCEPT_BODY
 
+const char* node_kind_name(NodeKind kind) {
+    static const char* const names[node_kind_count] = {
+#define SYSY_KIND_NAME(Name) #Name,
+        SYSY_NODE_CLASSES(SYSY_KIND_NAME)
+#undef SYSY_KIND_NAME
+    };
+    auto index = static_cast<size_t>(kind);
+    return index < static_cast<size_t>(node_kind_count) ? names[index] : "?";
+}
+
 #define SYSY_VISIT_BODY(Name) \
     void Name::visit(int depth) { write_outline(*this, depth); }
 SYSY_NODE_CLASSES(SYSY_VISIT_BODY)

@@ -10,6 +10,7 @@
 
 #include "node_memory.h"
 #include "nodes.def"
+#include "source_range.h"
 
 enum type_specifier { TYPE_INT, TYPE_FLOAT, TYPE_VOID };
 enum relop { OP_LE, OP_LT, OP_GE, OP_GT, OP_EQU, OP_NE };
@@ -21,6 +22,26 @@ enum unaryop { OP_POS, OP_NEG, OP_NOT };
 SYSY_NODE_CLASSES(SYSY_DECLARE_CLASS)
 #undef SYSY_DECLARE_CLASS
 
+// Which class a node is, one enumerator per class in the order of
+// nodes.def, as clang's Stmt::StmtClass: node.node_kind() == NodeKind::AddExp.
+// (The five classes with one member out of several set also have a kind()
+// of their own, which says which member that is.)
+enum class NodeKind : uint8_t {
+#define SYSY_KIND_ENUMERATOR(Name) Name,
+    SYSY_NODE_CLASSES(SYSY_KIND_ENUMERATOR)
+#undef SYSY_KIND_ENUMERATOR
+};
+
+constexpr int node_kind_count = 0
+#define SYSY_KIND_COUNT(Name) +1
+    SYSY_NODE_CLASSES(SYSY_KIND_COUNT)
+#undef SYSY_KIND_COUNT
+    ;
+
+// The class's name, "AddExp" (as the class is spelled, also for
+// FuncFParams, whose outline label differs).
+const char* node_kind_name(NodeKind kind);
+
 // One operation per node class, in dispatch-slot order. accept() calls the
 // one for the node's own class; walking into children is up to the visitor.
 class Visitor {
@@ -31,21 +52,14 @@ public:
     virtual ~Visitor() {}
 };
 
-// Where a node's text lies in the file as written (before the timing
-// statements were rewritten): byte offsets, `begin` of its first byte and
-// `end` one past its last. SourceFile::position() turns an offset into a
-// line and a column.
-struct SourceRange {
-    uint32_t begin = 0;
-    uint32_t end = 0;
-};
-
 class TreeNode {
 public:
     // Writes this node's outline to std::cout, its own lines at `depth`.
     virtual void visit(int depth) = 0;
     virtual void accept(Visitor& visitor) = 0;
     virtual ~TreeNode() {}
+    // The node's own class.
+    virtual NodeKind node_kind() const = 0;
 
     // From the first byte of the node's first token to the end of its last.
     // A node of no token (an empty list) has begin == end, at the end of the
@@ -60,13 +74,26 @@ public:
 // What every node class declares. Destroying a node hands its children to a
 // loop instead of destroying them from inside its own destructor, so that
 // releasing a tree never recurses, however deep it is.
-#define SYSY_NODE_OPERATIONS(Name)  \
-    ~Name() override;               \
-    void visit(int depth) override; \
-    void accept(Visitor& visitor) override;
+#define SYSY_NODE_OPERATIONS(Name)                                         \
+    ~Name() override;                                                      \
+    void visit(int depth) override;                                        \
+    void accept(Visitor& visitor) override;                                \
+    static constexpr NodeKind class_kind = NodeKind::Name;                 \
+    NodeKind node_kind() const override { return NodeKind::Name; }
 
 template <class T> using Handle = std::shared_ptr<T>;
 template <class T> using HandleList = std::vector<std::shared_ptr<T>>;
+
+// The node as class T, or null when it is of another class (or null), as
+// clang's dyn_cast: if (auto* call = node_cast<UnaryExp>(node)) ...
+template <class T> T* node_cast(TreeNode* node) {
+    return node && node->node_kind() == T::class_kind ? static_cast<T*>(node) : nullptr;
+}
+template <class T> const T* node_cast(const TreeNode* node) {
+    return node && node->node_kind() == T::class_kind ? static_cast<const T*>(node) : nullptr;
+}
+// Whether the node is of class T, as clang's isa.
+template <class T> bool node_is(const TreeNode& node) { return node.node_kind() == T::class_kind; }
 
 // ---- Declarations ----
 // Each class's range is given as the text it covers.

@@ -168,20 +168,21 @@ void write_dot(const ParsedFile& file, const EmitOptions& options, OutputBuffer&
              "  edge [fontname=\"Helvetica\", fontsize=9, color=\"#5b6770\", fontcolor=\"#5b6770\"];\n");
     if (file.diagnostics) {
         size_t number = 0;
-        for (const sysy::Diagnostic& d : *file.diagnostics) {
+        sysy::for_each_message(*file.diagnostics, [&](const sysy::Diagnostic& d) {
             std::string text;
-            if (file.source) {
+            if (file.source && d.located) {
                 sysy::SourcePosition at = file.source->position(d.range.begin);
                 text = std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
             }
-            text += d.severity == sysy::Severity::note ? "note: " : "error: ";
+            text += sysy::severity_name(d.severity);
+            text += ": ";
             text += d.message;
             sink.put("  d");
             sink.put_uint(number++);
             sink.put(" [shape=note, style=filled, fillcolor=\"#fde2e1\", color=\"#b42318\", label=");
             quoted(sink, text);
             sink.put("];\n");
-        }
+        });
     }
     if (file.tree && file.source) {
         DotWriter writer(sink, *file.source, options.fold);

@@ -201,22 +201,16 @@ void write_html(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     }
     sink.put("],\"diagnostics\":[");
     if (file.diagnostics) {
-        bool first = true;
-        for (const sysy::Diagnostic& d : *file.diagnostics) {
-            if (!first) sink.put(',');
-            first = false;
-            sink.put("{\"severity\":");
-            json_string(sink, d.severity == sysy::Severity::note ? "note" : "error", true);
-            sink.put(",\"kind\":");
-            json_string(sink, kind_name(d.kind), true);
-            sink.put(",\"message\":");
-            json_string(sink, d.message, true);
-            sink.put(",\"begin\":");
-            sink.put_uint(units(d.range.begin));
-            sink.put(",\"end\":");
-            sink.put_uint(units(d.range.end));
-            sink.put('}');
-        }
+        sysy::JsonForm form;
+        form.for_html = true;
+        form.offset = [&](uint32_t offset) -> uint64_t { return units(offset); };
+        std::string object;
+        sysy::for_each_message(*file.diagnostics, [&](const sysy::Diagnostic& d) {
+            if (!object.empty()) sink.put(',');
+            object.clear();
+            sysy::append_json(object, d, file.source, form);
+            sink.put(object);
+        });
     }
     sink.put("],\"source\":");
     if (file.source) json_string(sink, file.source->text(), true);

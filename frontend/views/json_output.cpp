@@ -163,41 +163,6 @@ private:
     }
 };
 
-void position_object(Sink& sink, const char* key, sysy::SourcePosition at) {
-    sink.put(key);
-    sink.put("{\"line\":");
-    sink.put_uint(at.line);
-    sink.put(",\"column\":");
-    sink.put_uint(at.column);
-    sink.put(",\"offset\":");
-    sink.put_uint(at.offset);
-    sink.put('}');
-}
-
-// As --diagnostics=json writes them, without the file (the document names it).
-void diagnostic_object(Sink& sink, const sysy::Diagnostic& d, const sysy::SourceFile* source) {
-    sink.put("{\"severity\":");
-    json_string(sink, d.severity == sysy::Severity::note ? "note" : "error");
-    sink.put(",\"kind\":");
-    json_string(sink, kind_name(d.kind));
-    sink.put(",\"message\":");
-    json_string(sink, d.message);
-    if (source) {
-        position_object(sink, ",\"begin\":", source->position(d.range.begin));
-        position_object(sink, ",\"end\":", source->position(d.range.end));
-    }
-    if (d.kind == sysy::DiagnosticKind::syntax_error) {
-        sink.put(",\"unexpected\":");
-        json_string(sink, d.unexpected);
-        sink.put(",\"expected\":[");
-        for (size_t i = 0; i < d.expected.size(); ++i) {
-            if (i) sink.put(',');
-            json_string(sink, d.expected[i]);
-        }
-        sink.put(']');
-    }
-    sink.put('}');
-}
 
 }  // namespace
 
@@ -208,10 +173,15 @@ void write_json(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     sink.put(options.fold ? ",\"fold\":true" : ",\"fold\":false");
     sink.put(",\"diagnostics\":[");
     if (file.diagnostics) {
-        for (size_t i = 0; i < file.diagnostics->size(); ++i) {
-            if (i) sink.put(',');
-            diagnostic_object(sink, (*file.diagnostics)[i], file.source);
-        }
+        // As --diagnostics=json writes them, without the file (the document
+        // names it).
+        std::string object;
+        sysy::for_each_message(*file.diagnostics, [&](const sysy::Diagnostic& d) {
+            if (!object.empty()) sink.put(',');
+            object.clear();
+            sysy::append_json(object, d, file.source);
+            sink.put(object);
+        });
     }
     sink.put("],\"tree\":");
     if (file.tree && file.source) {

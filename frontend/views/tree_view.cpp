@@ -51,34 +51,6 @@ void Sink::put_int(int64_t value) {
     out_.commit(std::to_chars(at, at + 24, value).ptr);
 }
 
-namespace {
-
-char* escaped(char* out, unsigned char c) {
-    static const char hex[] = "0123456789abcdef";
-    const char* short_form = nullptr;
-    switch (c) {
-    case '"': short_form = "\\\""; break;
-    case '\\': short_form = "\\\\"; break;
-    case '\n': short_form = "\\n"; break;
-    case '\t': short_form = "\\t"; break;
-    case '\r': short_form = "\\r"; break;
-    case '\b': short_form = "\\b"; break;
-    case '\f': short_form = "\\f"; break;
-    default: break;
-    }
-    if (short_form) {
-        out[0] = short_form[0];
-        out[1] = short_form[1];
-        return out + 2;
-    }
-    std::memcpy(out, "\\u00", 4);
-    out[4] = hex[c >> 4];
-    out[5] = hex[c & 15];
-    return out + 6;
-}
-
-}  // namespace
-
 void json_string(Sink& sink, std::string_view text, bool for_html) {
     OutputBuffer& out = sink.buffer();
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
@@ -90,25 +62,7 @@ void json_string(Sink& sink, std::string_view text, bool for_html) {
     while (at < end) {
         const unsigned char* stop = at + std::min<size_t>(static_cast<size_t>(end - at), chunk);
         char* o = out.room(6 * static_cast<size_t>(stop - at) + 8);
-        while (at < stop) {
-            unsigned char c = *at;
-            if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && !(for_html && c == '<')) {
-                *o++ = static_cast<char>(c);
-                ++at;
-            } else if (c >= 0x80) {
-                if (size_t n = utf8_sequence(at, end)) {
-                    std::memcpy(o, at, n);
-                    o += n;
-                    at += n;
-                } else {
-                    o = escaped(o, c);
-                    ++at;
-                }
-            } else {
-                o = escaped(o, c);
-                ++at;
-            }
-        }
+        o = json_text::escape(o, at, stop, end, for_html);
         out.commit(o);
     }
     sink.put('"');

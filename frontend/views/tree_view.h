@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "json_text.h"
 #include "output.h"
 #include "source.h"
 #include "spelling.h"
@@ -256,26 +257,7 @@ private:
     OutputBuffer& out_;
 };
 
-// The length of the well-formed UTF-8 sequence at `at` (1 to 4), or 0 when
-// the byte there begins none (a stray continuation byte, an overlong form,
-// a surrogate, a code point past U+10FFFF, a sequence cut short).
-inline size_t utf8_sequence(const unsigned char* at, const unsigned char* end) {
-    unsigned char c = at[0];
-    if (c < 0x80) return 1;
-    auto tail = [&](size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
-        return at + i < end && at[i] >= low && at[i] <= high;
-    };
-    if (c >= 0xC2 && c <= 0xDF) return tail(1) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        unsigned char low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
-        return tail(1, low, high) && tail(2) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        unsigned char low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
-        return tail(1, low, high) && tail(2) && tail(3) ? 4 : 0;
-    }
-    return 0;
-}
+using json_text::utf8_sequence;
 
 // Writes `text` as a JSON string, quotes included. Well-formed UTF-8 goes
 // as it is; a byte that is not part of any (as a string literal may hold)

@@ -5,6 +5,8 @@
 // then it parses a text with a syntax error and checks that the error comes
 // back as a value. Neither parse may write to the process's streams.
 #include <sysy-frontend/frontend.h>
+#include <sysy-frontend/node_lookup.h>
+#include <sysy-frontend/node_visitor.h>
 #include <sysy-frontend/recursive_visitor.h>
 
 #include <iostream>
@@ -33,6 +35,18 @@ public:
     }
     SYSY_NODE_CLASSES(COUNT_AND_DESCEND)
 #undef COUNT_AND_DESCEND
+};
+
+// The nodes of a subtree by their kinds, through the returning visitor.
+class KindCounter : public NodeVisitor<KindCounter, int> {
+public:
+    std::map<std::string, int> counts;
+    int visitNode(TreeNode& node) {
+        ++counts[node_kind_name(node.node_kind())];
+        int total = 1;
+        sysy::for_each_child(node, [&](TreeNode& child) { total += visit(child); });
+        return total;
+    }
 };
 
 // program.sy, counted from the label lines of its outline (every node writes
@@ -108,6 +122,25 @@ bool counts_match(const char* path) {
             std::cerr << name << ": counted " << count << ", expected " << want->second << "\n";
             good = false;
         }
+    }
+    KindCounter kinds;
+    int total = kinds.visit(*result.tree);
+    int listed = 0;
+    for (const auto& [name, count] : expected) {
+        listed += count;
+        if (count && kinds.counts[name] != count) {
+            std::cerr << name << ": " << kinds.counts[name] << " by kind, expected " << count << "\n";
+            good = false;
+        }
+    }
+    if (total != listed) {
+        std::cerr << "the returning visitor counted " << total << " nodes, not " << listed << "\n";
+        good = false;
+    }
+    TreeNode* last = sysy::node_at(*result.tree, result.tree->range.end - 1);
+    if (!last || last->node_kind() != NodeKind::Block) {
+        std::cerr << "the innermost node at the last byte is not the last function's block\n";
+        good = false;
     }
     if (good) std::cout << "all " << counter.counts.size() << " node classes counted as expected" << std::endl;
     return good;

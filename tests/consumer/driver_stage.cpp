@@ -11,8 +11,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: driver_stage FILE" << std::endl;
         return 2;
     }
-    driver front_end;
-    front_end.echo = false;
+    driver front_end;  // quiet: no consumer is attached
     std::unique_ptr<CompUnit> tree(front_end.parse(argv[1]));
     if (!tree || !front_end.diagnostics.empty()) {
         std::cerr << argv[1] << ": no tree, or " << front_end.diagnostics.size() << " diagnostics" << std::endl;

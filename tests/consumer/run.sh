@@ -67,7 +67,7 @@ case "$mode" in
 Install)
     rm -rf "$prefix"
     cmake --install "$build" --prefix "$prefix" >/dev/null
-    for header in frontend.h recursive_visitor.h driver.h parser.hh location.hh; do
+    for header in frontend.h recursive_visitor.h node_visitor.h node_lookup.h driver.h parser.hh location.hh; do
         [ -f "$prefix/include/sysy-frontend/$header" ] || fail "$header was not installed"
     done
     checked=0 skipped=0

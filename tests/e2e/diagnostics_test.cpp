@@ -23,6 +23,9 @@ struct Case {
     // The first JSON line's kind, unexpected token and begin line:column.
     std::string kind, unexpected;
     int line, column;
+    // The first message's severity, and the exit status.
+    std::string severity = "error";
+    int status = 1;
 };
 
 const Case cases[] = {
@@ -78,11 +81,11 @@ const Case cases[] = {
     // Never written raw: escaped as clang shows it.
     {"StrayByte", "int a;\x01\n", "FILE:1:7: error: stray '\\001' in program\nint a;<U+0001>\n      ^~~~~~~~\n",
      "stray_character", "", 1, 7},
-    // Once per file, not once per line.
+    // Once per file, not once per line; a warning: the tree is whole.
     {"WindowsLineEnds", "int a;\r\nint b;\r\n",
-     "FILE:1:7: error: carriage return: the file has Windows line ends (\\r\\n); SysY takes \\n only\n"
+     "FILE:1:7: warning: carriage return: the file has Windows line ends (\\r\\n); SysY takes \\n only\n"
      "int a;\n      ^\n",
-     "line_ends", "", 1, 7},
+     "line_ends", "", 1, 7, "warning", 0},
     // At its opening quote; what follows on is part of it.
     {"UnterminatedString", "int a;\nint b = \"abc$;\nint c;\n",
      "FILE:2:9: error: missing terminating '\"' character\nint b = \"abc$;\n        ^\n", "unterminated_string",
@@ -103,7 +106,7 @@ TEST_P(Diagnostics, HumanMessageWithLineAndCaret) {
     std::string file = temp_file(c.source);
     Outcome outcome = run_frontend({"--diagnostics=human", file});
     EXPECT_EQ(outcome.err, with_file(c.human, file));
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, c.status);
     // The established output shows the same run the established way.
     Outcome established = run_frontend({file});
     bool parsed = established.status == 0;
@@ -129,7 +132,7 @@ TEST_P(Diagnostics, JsonLinesCarryTheSameFacts) {
         messages.push_back(d["message"].GetString());
         if (messages.size() > 1) continue;
         EXPECT_EQ(std::string(d["kind"].GetString()), c.kind);
-        EXPECT_EQ(std::string(d["severity"].GetString()), "error");
+        EXPECT_EQ(std::string(d["severity"].GetString()), c.severity);
         EXPECT_EQ(d["begin"]["line"].GetInt(), c.line);
         EXPECT_EQ(d["begin"]["column"].GetInt(), c.column);
         if (c.kind == "syntax_error") {
@@ -141,13 +144,13 @@ TEST_P(Diagnostics, JsonLinesCarryTheSameFacts) {
     std::vector<std::string> human;
     std::istringstream human_lines(with_file(c.human, file));
     for (std::string line; std::getline(human_lines, line);) {
-        for (const char* mark : {": error: ", ": note: "}) {
+        for (const char* mark : {": error: ", ": warning: ", ": note: "}) {
             size_t at = line.find(mark);
             if (line.rfind(file, 0) == 0 && at != std::string::npos) human.push_back(line.substr(at + strlen(mark)));
         }
     }
     EXPECT_EQ(messages, human);
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Diagnostics, ::testing::ValuesIn(cases),

@@ -107,6 +107,20 @@ TEST(Options, AFileNamedLikeAnOptionFollowsTheDoubleDash) {
     EXPECT_EQ(outcome.out, "");
 }
 
+// A file that looks like an option is an unknown option, and the message
+// says how to pass such a file.
+TEST(Options, AFileNamedLikeAnOptionIsAnUnknownOptionWithoutTheDoubleDash) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--check", "-dash.sy"}, {"-dash.sy", "--check"},
+                                              {"--diagnostics", "human", "-dash.sy"}}) {
+        Outcome outcome = run_frontend(args);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err,
+                  "sysy-frontend: unknown option '-dash.sy' (a file named so: -- -dash.sy, or ./-dash.sy) "
+                  "(see --help)\n");
+    }
+}
+
 // --check prints no outline and no start/end lines; messages and status as
 // they would be.
 TEST(Options, CheckParsesOnly) {

@@ -160,11 +160,10 @@ void layout(const Value& v, size_t indent, std::string& out) {
 int main() {
     std::vector<std::string> kinds(tree_view::kind_names, tree_view::kind_names + tree_view::kind_count);
     std::vector<std::string> diagnostic_kinds;
-    for (auto k : {sysy::DiagnosticKind::syntax_error, sysy::DiagnosticKind::stray_character,
-                   sysy::DiagnosticKind::line_ends, sysy::DiagnosticKind::unterminated_string,
-                   sysy::DiagnosticKind::unterminated_comment, sysy::DiagnosticKind::unreadable_file,
-                   sysy::DiagnosticKind::hint})
-        diagnostic_kinds.push_back(kind_name(k));
+    // Every kind of diagnostics.def.
+#define DIAGNOSTIC(Name, Severity, Text, Established, Stream) \
+    diagnostic_kinds.push_back(kind_name(sysy::DiagnosticKind::Name));
+#include "diagnostics.def"
 
     Value defs(rapidjson::kObjectType);
     defs.AddMember("position", position_schema(), memory);
@@ -174,13 +173,23 @@ int main() {
                 {"required", array({"severity", "kind", "message"})},
                 {"additionalProperties", Value(false)},
                 {"properties",
-                 object({{"severity", object({{"enum", array({"error", "note"})}})},
+                 object({{"severity", object({{"enum", array({"error", "warning", "note"})}})},
                          {"kind", object({{"enum", array(diagnostic_kinds)}})},
                          {"message", object({{"type", text("string")}})},
                          {"begin", link("position")},
                          {"end", link("position")},
                          {"unexpected", object({{"type", text("string")}})},
-                         {"expected", object({{"type", text("array")}, {"items", object({{"type", text("string")}})}})}})}}),
+                         {"expected", object({{"type", text("array")}, {"items", object({{"type", text("string")}})}})},
+                         {"fixits",
+                          object({{"type", text("array")},
+                                  {"items",
+                                   object({{"type", text("object")},
+                                           {"required", array({"replacement"})},
+                                           {"additionalProperties", Value(false)},
+                                           {"properties",
+                                            object({{"begin", link("position")},
+                                                    {"end", link("position")},
+                                                    {"replacement", object({{"type", text("string")}})}})}})}})}})}}),
         memory);
     defs.AddMember("int",
                    object({{"description", text("a 32-bit int")},

@@ -1,8 +1,11 @@
 #include "test_support.h"
 
+#include "diagnostic_format.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -128,6 +131,7 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         if (options.close_out) close(STDOUT_FILENO);
+        if (options.close_in) close(STDIN_FILENO);
         if (options.stack_kib > 0) {
             rlimit limit{rlim_t(options.stack_kib) * 1024, rlim_t(options.stack_kib) * 1024};
             setrlimit(RLIMIT_STACK, &limit);
@@ -135,6 +139,11 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
         if (options.memory_mib > 0) {
             rlimit limit{rlim_t(options.memory_mib) << 20, rlim_t(options.memory_mib) << 20};
             setrlimit(RLIMIT_AS, &limit);
+        }
+        if (options.processes > 0) {
+            if (getuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+            rlimit limit{rlim_t(options.processes), rlim_t(options.processes)};
+            setrlimit(RLIMIT_NPROC, &limit);
         }
         std::vector<char*> argv;
         std::string program = frontend_path();
@@ -174,11 +183,15 @@ Parsed parse_source(const std::string& source) {
     parsed.owner = std::make_unique<driver>();
     std::string path = temp_file(source);
     StreamCapture capture;
+    // The lines the program prints, into the capture.
+    sysy::EstablishedConsumer established(std::cout, std::cerr);
+    parsed.owner->diagnostics.add_consumer(&established);
     parsed.root = parsed.owner->parse(path);
     parsed.tree.reset(parsed.root);
     std::cout.flush();
     parsed.out = capture.out();
     parsed.err = capture.err();
+    parsed.owner->diagnostics.remove_consumers();
     return parsed;
 }
 
@@ -244,8 +257,10 @@ std::map<std::string, int> count_nodes(TreeNode& root) {
 
 namespace {
 
+// In declaration order, which the tables of the position tests count by.
 class Collector : public RecursiveVisitor {
 public:
+    Collector() : RecursiveVisitor(WalkOrder::declaration) {}
     std::vector<FoundNode> nodes;
 
 #define SYSY_COLLECT(Name)                    \

@@ -48,6 +48,12 @@ struct RunOptions {
     std::string out_file = {};
     // Standard output is closed when the program starts.
     bool close_out = false;
+    // Standard input is closed when the program starts.
+    bool close_in = false;
+    // The child's limit on processes (RLIMIT_NPROC), which its threads count
+    // against (0: inherited). Root is exempt from it, so a child of root
+    // becomes the user nobody first: what it reads must be readable by all.
+    long processes = 0;
 };
 
 // Runs the built sysy-frontend with `args` and collects what it wrote. A child
@@ -104,8 +110,8 @@ struct FoundNode {
     std::string kind;
     TreeNode* node;
 };
-// Every node of a tree, `root` first, in the order RecursiveVisitor walks
-// them (each node before its children).
+// Every node of a tree, `root` first, each node before its children, the
+// children in declaration order (RecursiveVisitor's WalkOrder::declaration).
 std::vector<FoundNode> nodes_of(TreeNode& root);
 
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "diagnostic_format.h"
 #include "driver.h"
 #include "test_support.h"
 
@@ -20,6 +21,8 @@ Scan scan(const std::string& text) {
     std::istringstream in(text);
     d.lexer.switch_streams(&in, nullptr);
     testing_support::StreamCapture messages;
+    sysy::EstablishedConsumer established(std::cout, std::cerr);
+    d.diagnostics.add_consumer(&established);
     Scan result;
     size_t seen = 0;
     for (;;) {

@@ -51,8 +51,8 @@ const std::string numbers_everywhere =
 // also Cond, without walking into it.
 class NumberLister : public RecursiveVisitor {
 public:
-    NumberLister(const sysy::SourceFile& source, bool skip_conditions)
-        : source_(source), skip_conditions_(skip_conditions) {}
+    NumberLister(const sysy::SourceFile& source, bool skip_conditions, WalkOrder order = WalkOrder::source)
+        : RecursiveVisitor(order), source_(source), skip_conditions_(skip_conditions) {}
     std::vector<int> numbers;
 
     void visitNumber(Number& node) override { numbers.push_back(std::stoi(std::string(source_.text_of(node.range)))); }
@@ -70,11 +70,22 @@ TEST(RecursiveVisitor, OverridingOneClassReachesEveryNodeOfIt) {
     ASSERT_TRUE(result.ok());
     NumberLister lister(*result.source, false);
     result.tree->accept(lister);
+    // Children in the order of their text.
+    std::vector<int> in_order(25);
+    for (int i = 0; i < 25; ++i) in_order[static_cast<size_t>(i)] = i + 1;
+    EXPECT_EQ(lister.numbers, in_order);
+    EXPECT_EQ(count_nodes(*result.tree)["Number"], 25);
+}
+
+TEST(RecursiveVisitor, WalksInDeclarationOrderWhenAsked) {
+    sysy::ParseResult result = sysy::parse_text(numbers_everywhere);
+    ASSERT_TRUE(result.ok());
+    NumberLister lister(*result.source, false, WalkOrder::declaration);
+    result.tree->accept(lister);
     // Children in member order: the two-operand levels give their right
     // operand first.
     EXPECT_EQ(lister.numbers, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 14, 13, 11, 12, 10, 17, 16, 15, 18, 19,
                                                 20, 21, 24, 23, 22, 25}));
-    EXPECT_EQ(count_nodes(*result.tree)["Number"], 25);
 }
 
 TEST(RecursiveVisitor, AnOperationThatDoesNotWalkPrunesItsSubtree) {

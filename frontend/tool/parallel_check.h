@@ -1,0 +1,23 @@
+// --check over many files on several threads, with the output of one process
+// that checks them in turn.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <ostream>
+
+namespace sysy {
+
+// Checks one file: file `index`'s standard output on `out`, its standard
+// error on `err`; returns its exit status. It may throw: the run then ends
+// with that exception, after the output of the files before it.
+using CheckOneFile = std::function<int(std::size_t index, std::ostream& out, std::ostream& err)>;
+
+// Runs `check` for the files 0 .. count-1, several at a time, and writes what
+// each printed to standard output and standard error in the order of the
+// files, each file's standard output before its standard error (a checked
+// file writes to standard output only before it writes to standard error).
+// Returns the worst status; rethrows the first file's exception in order.
+int check_in_parallel(std::size_t count, const CheckOneFile& check);
+
+}  // namespace sysy
