@@ -348,7 +348,12 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
     if (opened.source < 0) return;
     size_t from = static_cast<size_t>(opened.source), to = wrong.source >= 0 ? static_cast<size_t>(wrong.source) : in_.size();
     for (size_t b = from; b < to && b < in_.size(); ++b) {
-        if (in_[b].kind != k_.blb) continue;
+        // A block's '{' (not an initializer's): after ')', '{', '}', ';' or 'else'.
+        if (in_[b].kind != k_.blb || b == 0) continue;
+        int before = in_[b - 1].kind;
+        if (before != k_.rb && before != k_.blb && before != k_.brb && before != k_.semicolon &&
+            t_.names[static_cast<size_t>(before)] != "ELSE")
+            continue;
         int depth = 0;
         size_t m = b;
         for (; m < in_.size(); ++m) {
@@ -544,6 +549,10 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             reach = reach == need ? std::numeric_limits<size_t>::max() / 2 : std::numeric_limits<size_t>::max() / 4 - depth;
         } else if (reach <= wrong_index) {
             return;  // it fails where it failed
+        } else {
+            // Counted from the wrong token on, so that edits further back,
+            // which replay more of the window, are not ahead for that.
+            reach = reach == need ? std::numeric_limits<size_t>::max() / 2 : reach - wrong_index;
         }
         if (reach > best_reach) {
             best_reach = reach;
@@ -565,8 +574,10 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
     if (found.empty()) return false;
     // A repair must let the parse go on past the wrong token and a few more,
     // or to the end; else the tokens are skipped.
-    size_t window_and_wrong = window.size() + 1;
-    if (best_reach < window_and_wrong + std::min<size_t>(ahead.size(), 2) && !at_end) return false;
+    // It must take the wrong token and the next (or reach the end), else
+    // tokens are skipped.
+    if (!at_end && best_reach != std::numeric_limits<size_t>::max() / 2 && best_reach < std::min<size_t>(ahead.size() + 1, 2))
+        return false;
     std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.edit.cost < b.edit.cost; });
     const Edit edit = found.front().edit;
     std::vector<int> working;

@@ -175,7 +175,7 @@ bool syntax_error_is_a_value() {
         fail("the error covers " + std::to_string(d.range.begin) + ".." + std::to_string(d.range.end) +
              ", not the place after the '0' at 21");
     if (d.unexpected != "BRB") fail("unexpected is '" + d.unexpected + "', not BRB");
-    if (d.fixits.size() != 1 || d.fixits[0].text != ";") fail("no fix-it inserting ';'");
+    if (d.fixits.size() != 1 || d.fixits[0].replacement != ";") fail("no fix-it inserting ';'");
     int errors = 0;
     for (const auto& each : result.diagnostics) errors += each.severity == sysy::Severity::error;
     if (errors != 1) fail(std::to_string(errors) + " errors, not 1");

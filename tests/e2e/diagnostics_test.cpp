@@ -38,14 +38,14 @@ const Case cases[] = {
      "                     ^\n                     ;\n",
      "syntax_error", "IDENTIFIER", 1, 22},
     {"Integer", "int a = 1 0x2F;\n",
-     "FILE:1:11: error: unexpected integer '0x2F', expected ';' or ','\nint a = 1 0x2F;\n          ^~~~\n",
+     "FILE:1:11: error: extraneous integer '0x2F'\nint a = 1 0x2F;\n          ^~~~\n",
      "syntax_error", "INTCONST", 1, 11},
     {"Float", "int a = 1 2.5e3;\n",
-     "FILE:1:11: error: unexpected floating constant '2.5e3', expected ';' or ','\nint a = 1 2.5e3;\n"
+     "FILE:1:11: error: extraneous floating constant '2.5e3'\nint a = 1 2.5e3;\n"
      "          ^~~~~\n",
      "syntax_error", "FLOATCONST", 1, 11},
-    // One repair lets the parse go on: what it puts in is named.
-    {"StringLiteral", "int a \"x\";\n", "FILE:1:7: error: expected '='\nint a \"x\";\n      ^~~\n", "syntax_error",
+    // One repair lets the parse go on: what it takes out is named.
+    {"StringLiteral", "int a \"x\";\n", "FILE:1:7: error: extraneous string literal\nint a \"x\";\n      ^~~\n", "syntax_error",
      "STRING", 1, 7},
     {"Punctuation", "int main() { return 0 }\n",
      "FILE:1:22: error: expected ';' after return statement\nint main() { return 0 }\n                     ^\n"

@@ -138,8 +138,8 @@ TEST(Options, CheckParsesOnly) {
         {syntax_error, "json", "",
          "{\"file\":\"FILE\",\"severity\":\"error\",\"kind\":\"syntax_error\",\"message\":\"expected ';' after "
          "return statement\",\"begin\":{\"line\":1,\"column\":22,\"offset\":21},\"end\":{\"line\":1,\"column\":22,"
-         "\"offset\":21},\"fixits\":[{\"begin\":{\"line\":1,\"column\":22,\"offset\":21},\"end\":{\"line\":1,"
-         "\"column\":22,\"offset\":21},\"text\":\";\"}],\"unexpected\":\"BRB\",\"expected\":[\"SEMICOLON\"]}\n",
+         "\"offset\":21},\"unexpected\":\"BRB\",\"expected\":[\"SEMICOLON\"],\"fixits\":[{\"begin\":{\"line\":1,"
+         "\"column\":22,\"offset\":21},\"end\":{\"line\":1,\"column\":22,\"offset\":21},\"replacement\":\";\"}]}\n",
          1},
     };
     for (const Case& c : cases) {

@@ -177,6 +177,7 @@ struct Parsed {
 bool parse_both(const std::string& text, Parsed& p) {
     sysy::ParseOptions stop;
     stop.recover = false;
+    stop.error_limit = 0;
     sysy::ParseResult first = sysy::parse_text(text, "m.sy", stop);
     bool wrong = false;
     for (const auto& d : first.diagnostics) {
@@ -184,14 +185,15 @@ bool parse_both(const std::string& text, Parsed& p) {
         wrong = wrong || d.severity == sysy::Severity::error;
     }
     if (!wrong) return false;  // the mutation left a program that parses
-    p.recovered = sysy::parse_text(text, "m.sy");
+    sysy::ParseOptions go_on;
+    go_on.error_limit = 0;
+    p.recovered = sysy::parse_text(text, "m.sy", go_on);
     for (const auto& d : p.recovered.diagnostics) {
-        if (d.severity == sysy::Severity::error) {
-            p.errors.push_back(d);
-            p.note_lines.push_back({});
-        } else if (d.severity == sysy::Severity::note && !p.errors.empty()) {
-            p.note_lines.back().push_back(p.recovered.source->position(d.range.begin).line);
-        }
+        if (d.severity != sysy::Severity::error) continue;
+        p.errors.push_back(d);
+        p.note_lines.push_back({});
+        for (const auto& note : d.notes)
+            p.note_lines.back().push_back(p.recovered.source->position(note.range.begin).line);
     }
     return true;
 }
