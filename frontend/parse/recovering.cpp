@@ -199,19 +199,19 @@ void driver::recover_after_error() {
     // An error right after a stray character (only blanks between) is its
     // echo: the stray character is what to mend. So is the end of a file
     // that a comment left open swallowed.
-    auto echo = [&](const Diagnostic& d) {
+    auto echo = [&](const Diagnostic& d, uint32_t found) {
         if (d.range.begin >= comment_at) return true;
         for (const SourceRange& s : strays) {
-            if (s.end > d.range.begin) continue;
+            if (s.end > found) continue;
             bool blank = true;
-            for (uint32_t i = s.end; i < d.range.begin && blank; ++i)
+            for (uint32_t i = s.end; i < found && blank; ++i)
                 blank = text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r';
             if (blank) return true;
         }
         return false;
     };
-    for (auto& d : repaired.diagnostics)
-        if (!echo(d)) messages.push_back(std::move(d));
+    for (size_t i = 0; i < repaired.diagnostics.size(); ++i)
+        if (!echo(repaired.diagnostics[i], repaired.found_at[i])) messages.push_back(std::move(repaired.diagnostics[i]));
     std::stable_sort(messages.begin(), messages.end(),
                      [](const Diagnostic& a, const Diagnostic& b) { return a.range.begin < b.range.begin; });
     holding_ = false;

@@ -181,6 +181,7 @@ private:
     uint32_t quiet_offset_ = 0;  // and so are those before this offset
     bool giving_up_ = false;
     size_t repairs_ = 0;
+    uint32_t found_at_ = 0;  // the wrong token of the error being repaired
 
     Placed from_input(size_t i) const { return {in_[i].kind, static_cast<int32_t>(i), in_[i].begin, in_[i].end}; }
     std::vector<Placed> peek(size_t n) const {
@@ -277,6 +278,7 @@ void Recoverer::report(Diagnostic d, std::vector<Diagnostic> notes) {
     ++reported_;
     for (auto& note : notes) d.notes.push_back(std::move(note));
     result_.diagnostics.push_back(std::move(d));
+    result_.found_at.push_back(found_at_);
 }
 
 // What a missing ';' ends, said as clang says it: the statement's first
@@ -427,6 +429,7 @@ Result Recoverer::run() {
 
 void Recoverer::on_error(const Placed& wrong) {
     ++repairs_;
+    found_at_ = wrong.begin;
     bool echo = stream_.size() < quiet_until_ || wrong.begin < quiet_offset_ || giving_up_;
     if (!echo && options_.error_limit != 0 && reported_ >= options_.error_limit) {
         // Stop here, as clang does past its error limit: the rest is left

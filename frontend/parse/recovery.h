@@ -61,8 +61,10 @@ struct Result {
     // The repaired stream, ending with END, which the parser accepts; empty
     // when no repair was found (the file keeps no tree).
     std::vector<Placed> tokens;
-    // The syntax errors to report, with their notes, in order of place.
+    // The syntax errors to report, with their notes, in order of place, and
+    // for each the offset of the token where the parse found it wrong.
     std::vector<sysy::Diagnostic> diagnostics;
+    std::vector<uint32_t> found_at;
     // Parts of the file whose items the tree must leave out: what was
     // skipped or made up there is not the program's.
     std::vector<SourceRange> broken;

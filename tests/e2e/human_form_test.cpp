@@ -43,3 +43,21 @@ TEST(HumanForm, AByteOrderMarkIsOneWarning) {
     Outcome established = run_frontend({file});
     EXPECT_NE(established.out.find("Lex Error!\nLex Error!\nLex Error!\n"), std::string::npos);
 }
+
+// Several files with the outline: each one's output under a header as
+// head writes it; the messages, human by default, name their file.
+TEST(HumanForm, SeveralFilesEachUnderAHeader) {
+    std::string good = temp_file("int main() { return 0; }\n");
+    std::string bad = temp_file("int main() { return 0 }\n");
+    Outcome outcome = run_frontend({"--", good, bad});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out.rfind("==> " + good + " <==\nstart...\n", 0), 0u) << outcome.out;
+    EXPECT_NE(outcome.out.find("end...\n\n==> " + bad + " <==\nstart...\n"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err.rfind(bad + ":1:22: error: expected ';' after return statement\n", 0), 0u) << outcome.err;
+    // One file: no header.
+    Outcome one = run_frontend({"--", good});
+    EXPECT_EQ(one.out.rfind("start...\n", 0), 0u) << one.out;
+    // --check prints no outline, so no header either.
+    Outcome checked = run_frontend({"--check", good, bad});
+    EXPECT_EQ(checked.out, "");
+}

@@ -68,7 +68,7 @@ TEST(Options, SeveralFilesEachPrintWhatTheFirstWayPrints) {
         err += one.err;
         worst = std::max(worst, one.status);
     }
-    std::vector<std::string> args = {"--"};
+    std::vector<std::string> args = {"--diagnostics=bison", "--"};
     args.insert(args.end(), files.begin(), files.end());
     Outcome all = run_frontend(args);
     EXPECT_EQ(all.out, out);
@@ -79,7 +79,7 @@ TEST(Options, SeveralFilesEachPrintWhatTheFirstWayPrints) {
     Outcome merged_one = run_frontend({files[2]}, {0, 0, true, false, {}});
     RunOptions merge;
     merge.merge = true;
-    Outcome merged_all = run_frontend({"--", files[2], files[0]}, merge);
+    Outcome merged_all = run_frontend({"--diagnostics=bison", "--", files[2], files[0]}, merge);
     Outcome merged_valid = run_frontend({files[0]}, merge);
     EXPECT_EQ(merged_all.merged, merged_one.merged + merged_valid.merged);
 }
@@ -87,7 +87,7 @@ TEST(Options, SeveralFilesEachPrintWhatTheFirstWayPrints) {
 TEST(Options, ADashReadsStandardInput) {
     RunOptions options;
     options.stdin_path = temp_file(lex_error);
-    Outcome piped = run_frontend({"-"}, options);
+    Outcome piped = run_frontend({"--diagnostics=bison", "-"}, options);
     Outcome named = run_frontend({options.stdin_path});
     EXPECT_EQ(piped.out, named.out);
     EXPECT_EQ(piped.status, 0);

@@ -161,7 +161,7 @@ def check(frontend, path):
     outline = subprocess.run([frontend, path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     expected = outline_counts(outline.stdout, kinds) if outline.returncode == 0 else None
     for fold in (False, True):
-        args = [frontend, "--emit=json"] + (["--fold"] if fold else []) + [path]
+        args = [frontend, "--emit=json", "--diagnostics=bison"] + (["--fold"] if fold else []) + [path]
         run = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         where = "%s%s" % (path, " --fold" if fold else "")
         if run.returncode != outline.returncode:

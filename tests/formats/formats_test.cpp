@@ -423,7 +423,7 @@ TEST(Formats, ADocumentIsAllOfStandardOutputAndTheMessagesGoToStandardError) {
         const char* begins;
     } cases[] = {{"--emit=json", "{\"version\":1,"}, {"--emit=dot", "digraph tree {"}, {"--emit=html", "<!DOCTYPE html>"}};
     for (const auto& c : cases) {
-        auto run = run_frontend({c.emit, path});
+        auto run = run_frontend({c.emit, "--diagnostics=bison", path});
         EXPECT_EQ(run.status, 1) << c.emit;
         EXPECT_EQ(run.out.rfind(c.begins, 0), 0u) << c.emit << ": " << run.out.substr(0, 80);
         EXPECT_EQ(run.err, "Lex Error!\n1.1-26: syntax error, unexpected INTCONST, expecting SEMICOLON or COMMA\n")
