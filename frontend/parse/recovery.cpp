@@ -344,8 +344,8 @@ int indentation(std::string_view line) {
 
 // A '}' missing inside: the first '{' after `opened` whose '}' (as the
 // parser matched them) stands less indented than its line, while a line
-// before that '}' is indented like the '{' line: the block must have ended
-// before that line.
+// before that '}' is less indented than the block's first line: the block
+// must have ended before that line.
 void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std::vector<Diagnostic>& notes) const {
     if (opened.source < 0) return;
     size_t from = static_cast<size_t>(opened.source), to = wrong.source >= 0 ? static_cast<size_t>(wrong.source) : in_.size();
@@ -366,10 +366,16 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
         int open_indent = indentation(source_.line_text(open_at.line));
         uint32_t close_line = m < in_.size() ? source_.position(in_[m].begin).line : source_.line_count() + 1;
         if (m < in_.size() && indentation(source_.line_text(close_line)) >= open_indent) continue;
+        // The block's own lines are indented deeper than the '{' line; the
+        // first line back out of that depth is past its end.
+        int body_indent = -1;
+        for (uint32_t line = open_at.line + 1; line < close_line && line <= source_.line_count() && body_indent < 0; ++line)
+            body_indent = indentation(source_.line_text(line));
+        if (body_indent <= open_indent) continue;
         for (uint32_t line = open_at.line + 1; line < close_line && line <= source_.line_count(); ++line) {
             std::string_view text = source_.line_text(line);
             int indent = indentation(text);
-            if (indent < 0 || indent > open_indent) continue;
+            if (indent < 0 || indent >= body_indent) continue;
             size_t first = text.find_first_not_of(" \t");
             if (text[first] == '}') break;  // its own '}' (or an outer one) comes first
             if (text.compare(first, 2, "//") == 0 || text.compare(first, 2, "/*") == 0) continue;
@@ -541,7 +547,7 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             sequence.push_back(token);
         }
         for (const Placed& p : ahead) sequence.push_back(p);
-        size_t need = wrong_index + 1 + ahead.size();
+        size_t need = sequence.size();  // all of it: the window, the wrong token (unless removed), what follows
         size_t depth = 0;
         size_t reach = trial(sequence, settled_stack_, settled_stack_.size(), settled_, &depth);
         if (reach == std::numeric_limits<size_t>::max()) reach = need;
@@ -568,11 +574,17 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
         for (int kind = 3; kind < t_.ntokens; ++kind) {
             if (kind == k_.end) continue;
             int cost = kind == k_.semicolon || kind == k_.rb || kind == k_.mrb ? 1 : kind == k_.brb ? 2
-                     : expression_start(kind) ? 4 : 5;
+                     : expression_start(kind) || kind == k_.comma ? 4 : 5;
             consider({EditKind::insert, at, kind, cost + back});
             if (!(at == window.size() && at_end)) consider({EditKind::replace, at, kind, cost + 2 + back});
         }
-        if (!(at == window.size() && at_end)) consider({EditKind::remove, at, 0, 3 + back});
+        // Taking out a bracket or a ';' undoes structure, rarely what is
+        // wrong: dearer than putting in an operand.
+        if (!(at == window.size() && at_end)) {
+            int kind = at < window.size() ? window[at].kind : wrong.kind;
+            bool structure = closer(kind) || kind == k_.lb || kind == k_.mlb || kind == k_.blb;
+            consider({EditKind::remove, at, 0, (structure ? 5 : 3) + back});
+        }
     }
     if (found.empty()) return false;
     // A repair must let the parse go on past the wrong token and a few more,
@@ -581,7 +593,10 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
     // tokens are skipped.
     if (!at_end && best_reach != std::numeric_limits<size_t>::max() / 2 && best_reach < std::min<size_t>(ahead.size() + 1, 2))
         return false;
-    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.edit.cost < b.edit.cost; });
+    // The cheapest; at equal cost the one nearest the wrong token.
+    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+        return a.edit.cost != b.edit.cost ? a.edit.cost < b.edit.cost : a.edit.at > b.edit.at;
+    });
     const Edit edit = found.front().edit;
     std::vector<int> working;
     for (const Candidate& c : found)

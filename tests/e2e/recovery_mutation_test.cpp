@@ -65,6 +65,9 @@ struct Mutation {
     uint32_t line = 0;         // where it is
     uint32_t line_before = 0;  // the line of the token before it (a deletion's place)
     std::string token;         // the token it concerns
+    // The edit: [edit_begin, edit_end) of the program became `replacement`.
+    size_t edit_begin = 0, edit_end = 0;
+    std::string replacement;
 };
 
 // One mutation of `s` at a random place in [from, to) of its tokens; false
@@ -90,24 +93,28 @@ bool mutate(const std::string& s, Kind kind, std::mt19937& random, size_t from, 
         const char* want = kind == Kind::drop_semicolon ? ";" : kind == Kind::drop_paren ? ")" : kind == Kind::drop_brace ? "}" : nullptr;
         i = pick([&](size_t k) { return !want || t[k].text == want; });
         if (i == SIZE_MAX) return false;
-        m.text = s.substr(0, t[i].begin) + s.substr(t[i].end);
+        m.edit_begin = t[i].begin;
+        m.edit_end = t[i].end;
         break;
     }
     case Kind::duplicate:
         i = pick([](size_t) { return true; });
-        m.text = s.substr(0, t[i].end) + " " + t[i].text + s.substr(t[i].end);
+        m.edit_begin = m.edit_end = t[i].end;
+        m.replacement = " " + t[i].text;
         break;
     case Kind::swap:
         i = pick([&](size_t k) { return t[k].text != t[k + 1].text; });
         if (i == SIZE_MAX) return false;
-        m.text = s.substr(0, t[i].begin) + t[i + 1].text + s.substr(t[i].end, t[i + 1].begin - t[i].end) + t[i].text +
-                 s.substr(t[i + 1].end);
+        m.edit_begin = t[i].begin;
+        m.edit_end = t[i + 1].end;
+        m.replacement = t[i + 1].text + s.substr(t[i].end, t[i + 1].begin - t[i].end) + t[i].text;
         break;
     case Kind::stray: {
         i = pick([](size_t) { return true; });
         const char* strays[] = {"@", "$", "`", "#", "\\"};
         std::string c = strays[std::uniform_int_distribution<int>(0, 4)(random)];
-        m.text = s.substr(0, t[i].begin) + c + s.substr(t[i].begin);
+        m.edit_begin = m.edit_end = t[i].begin;
+        m.replacement = c;
         m.token = c;
         break;
     }
@@ -115,7 +122,9 @@ bool mutate(const std::string& s, Kind kind, std::mt19937& random, size_t from, 
         // 'x = x + e;' as C writes it, 'x += e;'; or 'i++;' after a statement.
         i = pick([&](size_t k) { return t[k].text == "=" && k + 3 < to && t[k + 1].text == t[k - 1].text && t[k + 2].text == "+"; });
         if (i != SIZE_MAX) {
-            m.text = s.substr(0, t[i].begin) + "+=" + s.substr(t[i + 2].end);
+            m.edit_begin = t[i].begin;
+            m.edit_end = t[i + 2].end;
+            m.replacement = "+=";
             m.token = "+=";
             break;
         }
@@ -124,12 +133,14 @@ bool mutate(const std::string& s, Kind kind, std::mt19937& random, size_t from, 
         for (size_t k = 0; k < t.size(); ++k) depth[k + 1] = depth[k] + (t[k].text == "{") - (t[k].text == "}");
         i = pick([&](size_t k) { return t[k].text == ";" && depth[k] > 0 && t[k + 1].text != "}"; });
         if (i == SIZE_MAX) return false;
-        m.text = s.substr(0, t[i].end) + " i++;" + s.substr(t[i].end);
+        m.edit_begin = m.edit_end = t[i].end;
+        m.replacement = " i++;";
         m.token = "++";
         break;
     }
     }
     if (m.token.empty()) m.token = t[i].text;
+    m.text = s.substr(0, m.edit_begin) + m.replacement + s.substr(m.edit_end);
     m.line = line_of(s, t[i].begin);
     m.line_before = line_of(s, t[i - 1].begin);
     return true;
@@ -247,8 +258,8 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
         f.named += named;
         f.per_kind_named[k] += named;
         if (std::getenv("SYSY_MUTANTS_SHOW") && (!here || !named))
-            std::printf("-- %s at %u/%u '%s': %u: %s\n", kind_names[k], m.line, m.line_before, m.token.c_str(), line,
-                        first.message.c_str());
+            std::printf("-- %s at %u/%u '%s': %u (%zu notes): %s\n", kind_names[k], m.line, m.line_before,
+                        m.token.c_str(), line, p.note_lines.front().size(), first.message.c_str());
         if (kind == Kind::drop_semicolon) {
             ++f.semicolons;
             f.semicolons_on_line += line == m.line || line == m.line_before;
@@ -267,16 +278,25 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
         size_t count = lexemes(text).size();
         if (count < 120) continue;
         std::vector<uint32_t> lines;
+        std::vector<std::string> kinds;
         bool ok = true;
-        // From the last third back, so that earlier places stay where they are.
+        // Each made on the original and an error by itself; applied from the
+        // last third back, so that the earlier places stay where they are.
+        const std::string original = text;
         for (int third = 2; third >= 0 && ok; --third) {
-            Kind kind = static_cast<Kind>(std::uniform_int_distribution<int>(0, 5)(random));
             Mutation m;
-            ok = mutate(text, kind, random, count * third / 3 + 5, count * (third + 1) / 3 - 5, m);
+            ok = false;
+            for (int attempt = 0; attempt < 8 && !ok; ++attempt) {
+                Kind kind = static_cast<Kind>(std::uniform_int_distribution<int>(0, 5)(random));
+                if (!mutate(original, kind, random, count * third / 3 + 5, count * (third + 1) / 3 - 5, m)) continue;
+                Parsed alone;
+                ok = parse_both(m.text, alone);
+            }
             if (ok) {
-                text = m.text;
+                text = text.substr(0, m.edit_begin) + m.replacement + text.substr(m.edit_end);
                 lines.push_back(m.line);
                 lines.push_back(m.line_before);
+                kinds.push_back(kind_names[static_cast<int>(m.kind)]);
             }
         }
         if (!ok) continue;
@@ -293,6 +313,11 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
                 for (uint32_t nl : p.note_lines[e]) found = found || (nl + 1 >= lines[j + 1] && nl <= lines[j] + 1);
             }
             f.triple_found += found;
+            if (!found && std::getenv("SYSY_MUTANTS_SHOW")) {
+                std::printf("-- three: missed %s at %u/%u; errors at", kinds[j / 2].c_str(), lines[j], lines[j + 1]);
+                for (const auto& e : p.errors) std::printf(" %u", p.recovered.source->position(e.range.begin).line);
+                std::printf("\n");
+            }
         }
     }
     auto pct = [](int a, int b) { return b ? 100.0 * a / b : 0.0; };
