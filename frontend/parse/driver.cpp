@@ -81,12 +81,15 @@ CompUnit* driver::run() {
     recorded_.clear();
     held_.clear();
     holding_ = false;
-    recording_ = recover;
+    // Nothing is kept on the way: a parse that recovers scans the text again.
+    recording_ = false;
+    scanner_ = &lexer;
+    silent_before_ = 0;
     syntax_failed_ = false;
     replaying_ = false;
     yy::parser parser(*this);
     parser.parse();
-    if (recording_ && syntax_failed_ && parser_tables) recover_after_error();
+    if (recover && syntax_failed_ && parser_tables) recover_after_error();
     recorded_.clear();
     recorded_.shrink_to_fit();
     map_ = RewriteMap();
@@ -115,6 +118,7 @@ void driver::io_error(const char* what, int error_number) {
 }
 
 void driver::report(sysy::Diagnostic d) {
+    if (d.range.begin < silent_before_) return;  // the second scan: said by the first
     if (holding_) held_.push_back(std::move(d));
     else diagnostics.report(std::move(d));
 }
@@ -140,6 +144,7 @@ yy::parser::symbol_type driver::next_token() {
 }
 
 yy::parser::symbol_type driver::scan_token() {
+    FFlexLexer& lexer = *scanner_;
     yy::parser::symbol_type token = lexer.yylex(*this);
     if (token.kind() == yy::parser::symbol_kind::S_END) {
         // The end of the file stands right after the last token.
@@ -157,7 +162,7 @@ void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t qu
     using sysy::DiagnosticKind;
     sysy::Diagnostic d{kind};
     if (!source) {  // a scanner driven by hand, outside parse(): the line alone
-        diagnostics.report_repeat(d);
+        repeat(d);
         return;
     }
     bool comment = kind == DiagnosticKind::unterminated_comment;
@@ -166,7 +171,7 @@ void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t qu
     // Inside a string literal left open, and a carriage return after the
     // first: the established lines print them, the list says them once.
     if (begin < quiet_before_ || (kind == DiagnosticKind::line_ends && told_line_ends_)) {
-        diagnostics.report_repeat(d);
+        repeat(d);
         return;
     }
     // A UTF-8 byte order mark at the start: one warning, the file parses;
@@ -176,7 +181,7 @@ void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t qu
         mark.range = {0, 3};
         mark.message = sysy::format_message(mark.kind);
         if (begin == 0) report(std::move(mark));
-        else diagnostics.report_repeat(mark);
+        else repeat(mark);
         return;
     }
     switch (kind) {
@@ -221,6 +226,6 @@ void driver::syntax_error(const yy::location& where, const std::string& establis
     }
     // While recovering, the first error waits: recovery says it again, in
     // its own words, with the established line kept.
-    if (recording_) holding_ = true;
+    if (recover) holding_ = true;
     report(std::move(d));
 }

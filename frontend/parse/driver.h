@@ -119,6 +119,13 @@ private:
     // Recovery's side: the tokens as scanned, and the repaired stream the
     // parser takes the second time.
     bool recording_ = false;
+    // The scanner the tokens come from: `lexer`, or the second scan's.
+    FFlexLexer* scanner_ = &lexer;
+    // During the second scan, what lies before here was said by the first.
+    uint32_t silent_before_ = 0;
+    void repeat(const sysy::Diagnostic& d) {
+        if (d.range.begin >= silent_before_) diagnostics.report_repeat(d);
+    }
     bool syntax_failed_ = false;
     std::vector<yy::parser::symbol_type> recorded_;
     std::vector<yy::parser::symbol_type> replay_;

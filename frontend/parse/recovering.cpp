@@ -5,6 +5,7 @@
 #include <set>
 
 #include "driver.h"
+#include "FlexLexer.hh"
 #include "parser.hh"
 #include "recovery.h"
 
@@ -83,15 +84,30 @@ void collect_items(CompUnit& unit, std::vector<Item>& items) {
 }  // namespace
 
 void driver::recover_after_error() {
-    // The rest of the file, scanned as the first parse would have gone on.
+    // The whole text scanned again by a scanner of its own, every token
+    // kept; its messages from where the first scan stopped on are new.
     using k = yy::parser::symbol_kind;
-    if (recorded_.empty() || recorded_.back().kind() != k::S_END) {
-        recording_ = false;
+    // Up to where the first scan went: its end after a comment left open.
+    silent_before_ = std::max(last_token_end_, cursor_.end_of(lexer.match_end()));
+    {
+        map_ = RewriteMap();
+        cursor_ = RewriteMap::Cursor(&map_);
+        last_token_end_ = 0;
+        quiet_before_ = 0;
+        RewritingBuffer buffer(source->text(), &map_);
+        std::istream rewritten(&buffer);
+        rewritten.exceptions(std::ios_base::badbit);
+        FFlexLexer again;
+        again.switch_streams(&rewritten, nullptr);
+        scanner_ = &again;
+        recorded_.clear();
         for (;;) {
             recorded_.push_back(scan_token());
             if (recorded_.back().kind() == k::S_END) break;
         }
+        scanner_ = &lexer;
     }
+    silent_before_ = 0;
     std::vector<recovery::Token> tokens;
     tokens.reserve(recorded_.size());
     for (const auto& token : recorded_) {
@@ -199,8 +215,9 @@ void driver::recover_after_error() {
     // An error right after a stray character (only blanks between) is its
     // echo: the stray character is what to mend. So is the end of a file
     // that a comment left open swallowed.
+    const uint32_t end_of_file = range_of(recorded_.back().location).begin;
     auto echo = [&](const Diagnostic& d, uint32_t found) {
-        if (d.range.begin >= comment_at) return true;
+        if (d.range.begin >= comment_at || (comment_at != UINT32_MAX && found == end_of_file)) return true;
         for (const SourceRange& s : strays) {
             if (s.end > found) continue;
             bool blank = true;

@@ -576,7 +576,12 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             int cost = kind == k_.semicolon || kind == k_.rb || kind == k_.mrb ? 1 : kind == k_.brb ? 2
                      : expression_start(kind) || kind == k_.comma ? 4 : 5;
             consider({EditKind::insert, at, kind, cost + back});
-            if (!(at == window.size() && at_end)) consider({EditKind::replace, at, kind, cost + 2 + back});
+            if (!(at == window.size() && at_end)) {
+                // Putting something in a bracket's place: dearer still.
+                int replaced = at < window.size() ? window[at].kind : wrong.kind;
+                bool structure = closer(replaced) || replaced == k_.lb || replaced == k_.mlb || replaced == k_.blb;
+                consider({EditKind::replace, at, kind, cost + 2 + (structure ? 3 : 0) + back});
+            }
         }
         // Taking out a bracket or a ';' undoes structure, rarely what is
         // wrong: dearer than putting in an operand.
