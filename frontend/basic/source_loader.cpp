@@ -20,7 +20,7 @@ LoadedText load_descriptor(int fd) {
     std::string& text = loaded.text;
     size_t size = 0;
     for (;;) {
-        text.resize(size + chunk);
+        if (text.size() < size + chunk) text.resize(size + chunk);
         ssize_t got = ::read(fd, &text[size], chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -31,7 +31,9 @@ LoadedText load_descriptor(int fd) {
         }
         if (got == 0) break;
         size += static_cast<size_t>(got);
-        chunk = size_t(1) << 16;
+        // Whatever room is left is tried first: a file read whole in one go
+        // then ends with a read of nothing, without growing the string.
+        chunk = text.size() > size ? text.size() - size : size_t(1) << 16;
     }
     text.resize(size);
     return loaded;

@@ -2,45 +2,32 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <set>
 
 #include "diagnostic.h"
+#include "tokens.h"
 
 namespace messages {
 
 namespace {
 
-struct Spelling {
-    const char* name;
-    const char* text;
-};
-
-// The grammar's token names and how they are written.
-constexpr Spelling spellings[] = {
-    {"VOID", "void"},      {"INT", "int"},      {"FLOAT", "float"},   {"CONST", "const"},
-    {"IF", "if"},          {"ELSE", "else"},    {"WHILE", "while"},   {"BREAK", "break"},
-    {"CONTINUE", "continue"}, {"RETURN", "return"}, {"LE", "<="},     {"LT", "<"},
-    {"GE", ">="},          {"GT", ">"},         {"EQU", "=="},        {"NE", "!="},
-    {"ASSIGN", "="},       {"ADD", "+"},        {"SUB", "-"},         {"MUL", "*"},
-    {"DIV", "/"},          {"MOD", "%"},        {"SEMICOLON", ";"},   {"COMMA", ","},
-    {"LB", "("},           {"RB", ")"},         {"BLB", "{"},         {"BRB", "}"},
-    {"MLB", "["},          {"MRB", "]"},        {"AND", "&&"},        {"OR", "||"},
-    {"NOT", "!"},
-};
-
-const char* spelled(std::string_view name) {
-    for (const auto& s : spellings)
-        if (name == s.name) return s.text;
-    return nullptr;
+// The tokens that can begin an expression, a statement and a declaration,
+// from the token list.
+std::set<std::string> tokens_that_begin(std::initializer_list<sysy::TokenBegins> begins) {
+    std::set<std::string> set;
+    for (int i = 0; i < sysy::token_count; ++i) {
+        auto kind = static_cast<sysy::TokenKind>(i);
+        for (sysy::TokenBegins b : begins)
+            if (sysy::token_begins(kind) == b) set.insert(sysy::token_name(kind));
+    }
+    return set;
 }
 
-// The tokens that can begin an expression, and a statement.
-const std::set<std::string> expression_start = {"ADD", "SUB", "NOT", "LB", "IDENTIFIER", "INTCONST",
-                                                "FLOATCONST", "STRING"};
-const std::set<std::string> statement_start = {"ADD",        "SUB",      "NOT",    "LB",        "IDENTIFIER",
-                                               "INTCONST",   "FLOATCONST", "STRING", "SEMICOLON", "BLB",
-                                               "IF",         "WHILE",    "BREAK",  "CONTINUE",  "RETURN"};
-const std::set<std::string> declaration_start = {"CONST", "INT", "FLOAT"};
+const std::set<std::string> expression_start = tokens_that_begin({sysy::TokenBegins::expression});
+const std::set<std::string> statement_start =
+    tokens_that_begin({sysy::TokenBegins::expression, sysy::TokenBegins::statement});
+const std::set<std::string> declaration_start = tokens_that_begin({sysy::TokenBegins::declaration});
 
 bool covers(const std::vector<std::string>& tokens, const std::set<std::string>& set) {
     return std::all_of(set.begin(), set.end(),
@@ -55,14 +42,15 @@ void remove(std::vector<std::string>& tokens, const std::set<std::string>& set) 
 }  // namespace
 
 std::string describe_token(std::string_view name, std::string_view text) {
-    if (const char* s = spelled(name)) return "'" + std::string(s) + "'";
-    std::string shown = text.empty() ? "" : " '" + std::string(text) + "'";
-    if (name == "IDENTIFIER") return "identifier" + shown;
-    if (name == "INTCONST") return "integer" + shown;
-    if (name == "FLOATCONST") return "floating constant" + shown;
-    if (name == "STRING") return "string literal";
-    if (name == "END") return "end of file";
-    return std::string(name);
+    std::optional<sysy::TokenKind> kind = sysy::token_named(name);
+    if (!kind) return std::string(name);
+    if (*sysy::token_spelling(*kind)) return "'" + std::string(sysy::token_spelling(*kind)) + "'";
+    std::string described = sysy::token_described(*kind);
+    // A name or a number is shown as written; a string literal, which may be
+    // long, is not.
+    if (sysy::token_class(*kind) == sysy::TokenClass::literal && *kind != sysy::TokenKind::STRING && !text.empty())
+        described += " '" + std::string(text) + "'";
+    return described;
 }
 
 std::string syntax_error(std::string_view unexpected, std::string_view text,

@@ -34,6 +34,9 @@ public:
     // offsets (its end is also loc.end.column - 1).
     uint32_t match_begin() const { return match_begin_; }
     uint32_t match_end() const { return static_cast<uint32_t>(loc.end.column - 1); }
+    // Whether rewritten offset `at` lies inside a string literal attempted
+    // at a quote that found no closing one (its messages belong to it).
+    bool inside_failed_string(uint32_t at) const { return at < no_string_before_; }
 
 private:
     uint32_t match_begin_ = 0;

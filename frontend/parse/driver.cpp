@@ -10,10 +10,15 @@
 #include "source_loader.h"
 #include "habits.h"
 #include "parser.hh"
+#include "token_source.h"
 
-driver::driver() {}
+driver::driver() : tokens_(std::make_unique<TokenSource>()), lexer(tokens_->lexer) {}
 
 driver::~driver() {}
+
+size_t driver::characters_scanned() const { return lexer.match_end(); }
+
+const yy::location& driver::scanner_location() const { return lexer.loc; }
 
 CompUnit* driver::parse(const std::string& f) { return parse_loaded(sysy::load_file(f), f); }
 
@@ -64,36 +69,21 @@ CompUnit* driver::run() {
     source = std::make_shared<sysy::SourceFile>(file, std::move(original_));
     original_.clear();
     diagnostics.set_source(source.get());
-    map_ = RewriteMap();
-    cursor_ = RewriteMap::Cursor(&map_);
-    last_token_end_ = 0;
-    told_line_ends_ = false;
-    quiet_before_ = 0;
-    // The scanner reads the rewritten text as it is made, a few lines at a
-    // time; a failure to make it (memory) is thrown on, not taken for its end.
-    RewritingBuffer buffer(source->text(), &map_);
-    std::istream rewritten(&buffer);
-    rewritten.exceptions(std::ios_base::badbit);
-    lexer.switch_streams(&rewritten, nullptr);
+    tokens_->start(*source);
+    scanning_ = tokens_.get();
     complete = true;
     dropped.clear();
     dropped_names.clear();
-    recorded_.clear();
     held_.clear();
     holding_ = false;
-    // Nothing is kept on the way: a parse that recovers scans the text again.
-    recording_ = false;
-    scanner_ = &lexer;
-    silent_before_ = 0;
     syntax_failed_ = false;
     replaying_ = false;
+    first_scan_end_ = silent_before_ = 0;
     yy::parser parser(*this);
     parser.parse();
+    // Nothing was kept on the way: a parse that recovers scans again.
     if (recover && syntax_failed_ && parser_tables) recover_after_error();
-    recorded_.clear();
-    recorded_.shrink_to_fit();
-    map_ = RewriteMap();
-    cursor_ = RewriteMap::Cursor();
+    tokens_->finish();
     return root;
 }
 
@@ -119,8 +109,13 @@ void driver::io_error(const char* what, int error_number) {
 
 void driver::report(sysy::Diagnostic d) {
     if (d.range.begin < silent_before_) return;  // the second scan: said by the first
+    first_scan_end_ = std::max(first_scan_end_, d.range.end);
     if (holding_) held_.push_back(std::move(d));
     else diagnostics.report(std::move(d));
+}
+
+void driver::repeat(const sysy::Diagnostic& d) {
+    if (d.range.begin >= silent_before_) diagnostics.report_repeat(d);
 }
 
 // ---- The scanner's and the parser's side ----
@@ -136,74 +131,54 @@ yy::location driver::location_of(uint32_t begin, uint32_t end) {
 yy::parser::symbol_type driver::next_token() {
     if (replaying_) {
         if (replayed_ < replay_.size()) return std::move(replay_[replayed_++]);
-        return yy::parser::make_END(location_of(last_token_end_, last_token_end_));
+        return yy::parser::make_END(location_of(0, 0));
     }
-    yy::parser::symbol_type token = scan_token();
-    if (recording_) recorded_.push_back(token);
+    SourceRange range;
+    yy::parser::symbol_type token = scanning_->next(*this, range);
+    token.location = location_of(range.begin, range.end);
+    first_scan_end_ = std::max(first_scan_end_, range.end);
     return token;
 }
 
-yy::parser::symbol_type driver::scan_token() {
-    FFlexLexer& lexer = *scanner_;
-    yy::parser::symbol_type token = lexer.yylex(*this);
-    if (token.kind() == yy::parser::symbol_kind::S_END) {
-        // The end of the file stands right after the last token.
-        token.location = location_of(last_token_end_, last_token_end_);
-        return token;
-    }
-    uint32_t begin, end;
-    cursor_.range_of(lexer.match_begin(), lexer.match_end(), begin, end);
-    last_token_end_ = end;
-    token.location = location_of(begin, end);
-    return token;
-}
-
-void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t quiet_until) {
+void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at) {
     using sysy::DiagnosticKind;
     sysy::Diagnostic d{kind};
     if (!source) {  // a scanner driven by hand, outside parse(): the line alone
-        repeat(d);
+        diagnostics.report_repeat(d);
         return;
     }
-    bool comment = kind == DiagnosticKind::unterminated_comment;
-    uint32_t begin = cursor_.begin_of(at);
-    d.range = {begin, cursor_.end_of(at + (comment ? 2 : 1))};
-    // Inside a string literal left open, and a carriage return after the
-    // first: the established lines print them, the list says them once.
-    if (begin < quiet_before_ || (kind == DiagnosticKind::line_ends && told_line_ends_)) {
+    d.range = scanning_->message_range(kind, at);
+    // The established lines print them; the list says them once.
+    if (scanning_->repeated(kind, at)) {
         repeat(d);
         return;
     }
     // A UTF-8 byte order mark at the start: one warning, the file parses;
     // the established lines still print its three bytes.
-    if (kind == DiagnosticKind::stray_character && begin < 3 && source->text().compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    if (kind == DiagnosticKind::stray_character && d.range.begin < 3 &&
+        source->text().compare(0, 3, "\xEF\xBB\xBF") == 0) {
         sysy::Diagnostic mark{DiagnosticKind::byte_order_mark};
-        mark.range = {0, 3};
         mark.message = sysy::format_message(mark.kind);
-        if (begin == 0) report(std::move(mark));
+        mark.range = {0, 3};
+        if (d.range.begin == 0) report(std::move(mark));
         else repeat(mark);
         return;
     }
-    switch (kind) {
-    case DiagnosticKind::line_ends: told_line_ends_ = true; break;
-    case DiagnosticKind::unterminated_string: quiet_before_ = cursor_.end_of(quiet_until); break;
-    case DiagnosticKind::stray_character: {
+    if (kind == DiagnosticKind::stray_character) {
         std::string_view text = source->text_of(d.range);
         d.message = messages::stray_character(text.empty() ? 0 : static_cast<unsigned char>(text[0]));
         // A '#' that begins a line: a C directive, said in SysY's terms.
         if (text == "#") {
-            sysy::SourcePosition at = source->position(begin);
-            std::string_view line = source->line_text(at.line);
-            if (line.find_first_not_of(" \t") == at.column - 1) {
-                std::string said = recovery::directive_message(line.substr(at.column));
+            sysy::SourcePosition place = source->position(d.range.begin);
+            std::string_view line = source->line_text(place.line);
+            if (line.find_first_not_of(" \t") == place.column - 1) {
+                std::string said = recovery::directive_message(line.substr(place.column));
                 if (!said.empty()) d.message = said;
             }
         }
-        break;
+    } else {
+        d.message = sysy::format_message(kind);
     }
-    default: break;
-    }
-    if (d.message.empty()) d.message = sysy::format_message(kind);
     report(std::move(d));
 }
 

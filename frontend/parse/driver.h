@@ -1,5 +1,7 @@
-// The driver: owns the scanner and the source file, rewrites the timing
-// statements, runs one parse and reports what it found.
+// The driver: reads the file, runs one parse over the token source (the
+// scanner behind the rewriting of the timing statements) and reports what
+// it found to its diagnostics engine. Needs no Flex header: the scanner is
+// the driver's own, behind `lexer`.
 #ifndef SYSY_DRIVER_H
 #define SYSY_DRIVER_H
 
@@ -8,24 +10,29 @@
 #include <string_view>
 #include <vector>
 
-#include "FlexLexer.hh"
 #include "diagnostic.h"
 #include "diagnostics_engine.h"
-#include "rewrite.h"
+#include "parser.hh"
 #include "source.h"
 #include "source_loader.h"
 #include "syntax_tree.h"
 
+class FFlexLexer;
+class TokenSource;
 namespace recovery {
 struct Tables;
 }
 
 class driver {
+    std::unique_ptr<TokenSource> tokens_;  // made first: `lexer` refers into it
+
 public:
     driver();
     virtual ~driver();
 
-    FFlexLexer lexer;
+    // The scanner (FlexLexer.hh, which only the front end's own parts
+    // include).
+    FFlexLexer& lexer;
     std::string file;
     CompUnit* root = nullptr;
 
@@ -60,7 +67,7 @@ public:
 
     // How many characters of rewritten text the scanner has consumed, over
     // every parse of this driver.
-    size_t characters_scanned() const { return lexer.match_end(); }
+    size_t characters_scanned() const;
 
     // The rewriting itself: every space-separated piece "starttime();" or
     // "stoptime();" on line N becomes "_sysy_starttime(N); " or
@@ -68,78 +75,57 @@ public:
     // every line ends with a newline.
     static std::string rewrite(std::string_view text);
 
-    // A message of the parser's own ("memory exhausted") at `l`.
-    void error(const yy::location& l, const std::string& m);
-
     // ---- Used by the scanner and the parser ----
 
     // The next token for the parser, its location the range of the token in
     // the file as written (see location_of).
     yy::parser::symbol_type next_token();
-    // The next token from the scanner itself.
-    yy::parser::symbol_type scan_token();
     // A scanner message about the match at rewritten offset `at`.
-    // For an unterminated string, `quiet_until` is where its failed scan
-    // ended: what lies before it belongs to the string.
-    void scanner_message(sysy::DiagnosticKind kind, uint32_t at, uint32_t quiet_until = 0);
-    // The syntax error at the lookahead `token` (its location as
-    // next_token() gave it); `established` is the line of the established
-    // format.
+    void scanner_message(sysy::DiagnosticKind kind, uint32_t at);
+    // The syntax error at the lookahead (its location as next_token() gave
+    // it); `established` is the line of the established format.
     void syntax_error(const yy::location& where, const std::string& established, const std::string& unexpected,
                       std::vector<std::string> expected);
-    // The range of a parser location (see location_of).
+    // A message of the parser's own ("memory exhausted") at `l`.
+    void error(const yy::location& l, const std::string& m);
+    // The scanner's running location: begins at 1.1, and its end counts the
+    // characters of rewritten text consumed; the established messages print it.
+    const yy::location& scanner_location() const;
+    // The range of a parser location (see location_of): the grammar's
+    // actions give their nodes this range.
     static SourceRange range_of(const yy::location& where) {
         return {static_cast<uint32_t>(where.begin.column - 1), static_cast<uint32_t>(where.end.column - 1)};
     }
     // The parser location of a range in the file as written.
     static yy::location location_of(uint32_t begin, uint32_t end);
-    // A new node of class T covering `where`.
-    template <class T> T* make(const yy::location& where) const {
-        T* node = new T();
-        node->range = range_of(where);
-        return node;
-    }
-    // A node that has taken one more child now covers `where`.
-    template <class T> T* grow(T* node, const yy::location& where) const {
-        node->range = range_of(where);
-        return node;
-    }
 
 private:
     std::string original_;  // the text as read, until the source file takes it
-    RewriteMap map_;
-    RewriteMap::Cursor cursor_;
-    uint32_t last_token_end_ = 0;  // in the text as written
-    bool told_line_ends_ = false;
-    void report(sysy::Diagnostic d);
-    // A string literal without its closing quote swallows the messages about
-    // what follows it up to here, as it does in gcc.
-    uint32_t quiet_before_ = 0;
 
-    // Recovery's side: the tokens as scanned, and the repaired stream the
-    // parser takes the second time.
-    bool recording_ = false;
-    // The scanner the tokens come from: `lexer`, or the second scan's.
-    FFlexLexer* scanner_ = &lexer;
-    // During the second scan, what lies before here was said by the first.
-    uint32_t silent_before_ = 0;
-    void repeat(const sysy::Diagnostic& d) {
-        if (d.range.begin >= silent_before_) diagnostics.report_repeat(d);
-    }
+    // Recovery's side (recovering.cpp). After the first syntax error the
+    // text is scanned again by a token source of its own, every token kept,
+    // and the repaired stream is replayed to the parser.
+    TokenSource* scanning_ = nullptr;  // where tokens come from: tokens_, or the second scan's
     bool syntax_failed_ = false;
     std::vector<yy::parser::symbol_type> recorded_;
     std::vector<yy::parser::symbol_type> replay_;
     size_t replayed_ = 0;
     bool replaying_ = false;
-    // From the first syntax error on, while recovering, messages wait here
-    // to be reported in order of place once recovery has said its own.
+    // From the first syntax error on, messages wait here to be reported in
+    // order of place once recovery has said its own.
     bool holding_ = false;
     std::vector<sysy::Diagnostic> held_;
+    // How far the first scan's messages reached; during the second scan,
+    // what lies before it was said already.
+    uint32_t first_scan_end_ = 0;
+    uint32_t silent_before_ = 0;
+    void repeat(const sysy::Diagnostic& d);
     void recover_after_error();
 
     CompUnit* parse_loaded(sysy::LoadedText loaded, const std::string& name);
     CompUnit* run();
     void io_error(const char* what, int error_number);
+    void report(sysy::Diagnostic d);
 };
 
 #endif

@@ -49,6 +49,19 @@ namespace {
 // the parser releases whatever is still on its stack when it discards a
 // symbol, so a value must leave the stack once a node has taken it over.
 
+// A new node of class T covering `where` (see driver::range_of).
+template <class T> T* make(const yy::location& where) {
+    T* node = new T();
+    node->range = driver::range_of(where);
+    return node;
+}
+
+// A node that has taken one more child now covers `where`.
+template <class T> T* grow(T* node, const yy::location& where) {
+    node->range = driver::range_of(where);
+    return node;
+}
+
 // "pass through": the value moves from $1 to $$.
 template <class T> T* pass(T*& value) {
     T* moved = value;
@@ -150,307 +163,307 @@ void take_over(std::vector<std::shared_ptr<T>>& into, std::vector<std::shared_pt
 
 Begin: CompUnit END  { ddriver.root = pass($1); $$ = nullptr; YYACCEPT; };
 
-CompUnit: CompUnit DeclDef  { append($1->declDefList, $2); $$ = ddriver.grow(pass($1), @$); }
-        | DeclDef           { $$ = ddriver.make<CompUnit>(@$); append($$->declDefList, $1); };
+CompUnit: CompUnit DeclDef  { append($1->declDefList, $2); $$ = grow(pass($1), @$); }
+        | DeclDef           { $$ = make<CompUnit>(@$); append($$->declDefList, $1); };
 
-DeclDef: ConstDecl  { $$ = ddriver.make<DeclDef>(@$); attach($$->constDecl, $1); }
-       | VarDecl    { $$ = ddriver.make<DeclDef>(@$); attach($$->varDecl, $1); }
-       | FuncDef    { $$ = ddriver.make<DeclDef>(@$); attach($$->funcDef, $1); };
+DeclDef: ConstDecl  { $$ = make<DeclDef>(@$); attach($$->constDecl, $1); }
+       | VarDecl    { $$ = make<DeclDef>(@$); attach($$->varDecl, $1); }
+       | FuncDef    { $$ = make<DeclDef>(@$); attach($$->funcDef, $1); };
 
 ConstDecl: CONST DefType ConstDefList SEMICOLON  {
-               $$ = ddriver.make<ConstDecl>(@$);
+               $$ = make<ConstDecl>(@$);
                take_over($$->constDefList, $3->constDefList, $3);
                attach($$->defType, $2);
              };
 
 ConstDefList: ConstDefList COMMA ConstDef  { append($1->constDefList, $3); $$ = pass($1); }
             | ConstDef  {
-                $$ = ddriver.make<ConstDefList>(@$);
+                $$ = make<ConstDefList>(@$);
                 append($$->constDefList, $1);
               };
 
 ConstDef: IDENTIFIER ConstExpList ASSIGN ConstInitVal  {
-              $$ = ddriver.make<ConstDef>(@$);
+              $$ = make<ConstDef>(@$);
               $$->identifier = $1;
               take_over($$->constExpList, $2->constExpList, $2);
               attach($$->constInitVal, $4);
             };
 
 ConstExpList: ConstExpList MLB ConstExp MRB  { append($1->constExpList, $3); $$ = pass($1); }
-            | %empty                         { $$ = ddriver.make<ConstExpList>(@$); };
+            | %empty                         { $$ = make<ConstExpList>(@$); };
 
-ConstInitVal: ConstExp                    { $$ = ddriver.make<ConstInitVal>(@$); attach($$->constExp, $1); }
+ConstInitVal: ConstExp                    { $$ = make<ConstInitVal>(@$); attach($$->constExp, $1); }
             | BLB ConstInitValList BRB  {
-                $$ = ddriver.make<ConstInitVal>(@$);
+                $$ = make<ConstInitVal>(@$);
                 take_over($$->constInitValList, $2->constInitValList, $2);
               }
-            | BLB BRB                     { $$ = ddriver.make<ConstInitVal>(@$); };
+            | BLB BRB                     { $$ = make<ConstInitVal>(@$); };
 
 ConstInitValList: ConstInitValList COMMA ConstInitVal  { append($1->constInitValList, $3); $$ = pass($1); }
                 | ConstInitVal  {
-                    $$ = ddriver.make<ConstInitValList>(@$);
+                    $$ = make<ConstInitValList>(@$);
                     append($$->constInitValList, $1);
                   };
 
 VarDecl: DefType VarDefList SEMICOLON  {
-             $$ = ddriver.make<VarDecl>(@$);
+             $$ = make<VarDecl>(@$);
              take_over($$->varDefList, $2->varDefList, $2);
              attach($$->defType, $1);
            };
 
 VarDefList: VarDefList COMMA VarDef  { append($1->varDefList, $3); $$ = pass($1); }
-          | VarDef                   { $$ = ddriver.make<VarDefList>(@$); append($$->varDefList, $1); };
+          | VarDef                   { $$ = make<VarDefList>(@$); append($$->varDefList, $1); };
 
 VarDef: IDENTIFIER ConstExpList  {
-            $$ = ddriver.make<VarDef>(@$);
+            $$ = make<VarDef>(@$);
             $$->identifier = $1;
             take_over($$->constExpList, $2->constExpList, $2);
           }
       | IDENTIFIER ConstExpList ASSIGN InitVal  {
-          $$ = ddriver.make<VarDef>(@$);
+          $$ = make<VarDef>(@$);
           $$->identifier = $1;
           take_over($$->constExpList, $2->constExpList, $2);
           attach($$->initVal, $4);
         };
 
-InitVal: Exp                  { $$ = ddriver.make<InitVal>(@$); attach($$->exp, $1); }
-       | BLB BRB              { $$ = ddriver.make<InitVal>(@$); }
+InitVal: Exp                  { $$ = make<InitVal>(@$); attach($$->exp, $1); }
+       | BLB BRB              { $$ = make<InitVal>(@$); }
        | BLB InitValList BRB  {
-           $$ = ddriver.make<InitVal>(@$);
+           $$ = make<InitVal>(@$);
            take_over($$->initValList, $2->initValList, $2);
          };
 
 InitValList: InitValList COMMA InitVal  { append($1->initValList, $3); $$ = pass($1); }
-           | InitVal                    { $$ = ddriver.make<InitValList>(@$); append($$->initValList, $1); };
+           | InitVal                    { $$ = make<InitValList>(@$); append($$->initValList, $1); };
 
 FuncDef: DefType IDENTIFIER LB RB Block  {
-             $$ = ddriver.make<FuncDef>(@$);
+             $$ = make<FuncDef>(@$);
              attach($$->defType, $1);
              $$->identifier = $2;
              attach($$->block, $5);
            }
        | DefType IDENTIFIER LB FuncFParams RB Block  {
-           $$ = ddriver.make<FuncDef>(@$);
+           $$ = make<FuncDef>(@$);
            attach($$->defType, $1);
            $$->identifier = $2;
            attach($$->funcFParams, $4);
            attach($$->block, $6);
          };
 
-DefType: VOID   { $$ = ddriver.make<DefType>(@$); $$->type = TYPE_VOID; }
-       | INT    { $$ = ddriver.make<DefType>(@$); $$->type = TYPE_INT; }
-       | FLOAT  { $$ = ddriver.make<DefType>(@$); $$->type = TYPE_FLOAT; };
+DefType: VOID   { $$ = make<DefType>(@$); $$->type = TYPE_VOID; }
+       | INT    { $$ = make<DefType>(@$); $$->type = TYPE_INT; }
+       | FLOAT  { $$ = make<DefType>(@$); $$->type = TYPE_FLOAT; };
 
 FuncFParams: FuncFParams COMMA FuncFParam  {
                  append($1->funcFParamList, $3);
-                 $$ = ddriver.grow(pass($1), @$);
+                 $$ = grow(pass($1), @$);
                }
            | FuncFParam  {
-               $$ = ddriver.make<FuncFParams>(@$);
+               $$ = make<FuncFParams>(@$);
                append($$->funcFParamList, $1);
              };
 
 FuncFParam: DefType IDENTIFIER MLB MRB ParamArrayExpList  {
-                $$ = ddriver.make<FuncFParam>(@$);
+                $$ = make<FuncFParam>(@$);
                 attach($$->defType, $1);
                 $$->identifier = $2;
                 $$->isArray = true;
                 take_over($$->expList, $5->expList, $5);
               }
           | DefType IDENTIFIER  {
-              $$ = ddriver.make<FuncFParam>(@$);
+              $$ = make<FuncFParam>(@$);
               $$->isArray = false;
               attach($$->defType, $1);
               $$->identifier = $2;
             };
 
 ParamArrayExpList: ParamArrayExpList MLB Exp MRB  { append($1->expList, $3); $$ = pass($1); }
-                 | %empty                         { $$ = ddriver.make<ParamArrayExpList>(@$); };
+                 | %empty                         { $$ = make<ParamArrayExpList>(@$); };
 
 // ---- Statements ----
 
 Block: BLB BlockItemList BRB  {
-           $$ = ddriver.make<Block>(@$);
+           $$ = make<Block>(@$);
            take_over($$->blockItemList, $2->blockItemList, $2);
          };
 
 BlockItemList: BlockItemList BlockItem  { append($1->blockItemList, $2); $$ = pass($1); }
-             | %empty                   { $$ = ddriver.make<BlockItemList>(@$); };
+             | %empty                   { $$ = make<BlockItemList>(@$); };
 
-BlockItem: ConstDecl  { $$ = ddriver.make<BlockItem>(@$); attach($$->constDecl, $1); }
-         | VarDecl    { $$ = ddriver.make<BlockItem>(@$); attach($$->varDecl, $1); }
-         | Stmt       { $$ = ddriver.make<BlockItem>(@$); attach($$->stmt, $1); };
+BlockItem: ConstDecl  { $$ = make<BlockItem>(@$); attach($$->constDecl, $1); }
+         | VarDecl    { $$ = make<BlockItem>(@$); attach($$->varDecl, $1); }
+         | Stmt       { $$ = make<BlockItem>(@$); attach($$->stmt, $1); };
 
-Stmt: AssignStmt      { $$ = ddriver.make<Stmt>(@$); attach($$->assignStmt, $1); }
-    | Exp SEMICOLON   { $$ = ddriver.make<Stmt>(@$); attach($$->exp, $1); }
+Stmt: AssignStmt      { $$ = make<Stmt>(@$); attach($$->assignStmt, $1); }
+    | Exp SEMICOLON   { $$ = make<Stmt>(@$); attach($$->exp, $1); }
     | SEMICOLON       { $$ = nullptr; }
-    | Block           { $$ = ddriver.make<Stmt>(@$); attach($$->block, $1); }
-    | SelectStmt      { $$ = ddriver.make<Stmt>(@$); attach($$->selectStmt, $1); }
-    | IterationStmt   { $$ = ddriver.make<Stmt>(@$); attach($$->iterationStmt, $1); }
-    | BreakStmt       { $$ = ddriver.make<Stmt>(@$); attach($$->breakStmt, $1); }
-    | ContinueStmt    { $$ = ddriver.make<Stmt>(@$); attach($$->continueStmt, $1); }
-    | ReturnStmt      { $$ = ddriver.make<Stmt>(@$); attach($$->returnStmt, $1); };
+    | Block           { $$ = make<Stmt>(@$); attach($$->block, $1); }
+    | SelectStmt      { $$ = make<Stmt>(@$); attach($$->selectStmt, $1); }
+    | IterationStmt   { $$ = make<Stmt>(@$); attach($$->iterationStmt, $1); }
+    | BreakStmt       { $$ = make<Stmt>(@$); attach($$->breakStmt, $1); }
+    | ContinueStmt    { $$ = make<Stmt>(@$); attach($$->continueStmt, $1); }
+    | ReturnStmt      { $$ = make<Stmt>(@$); attach($$->returnStmt, $1); };
 
 AssignStmt: LVal ASSIGN Exp SEMICOLON  {
-                $$ = ddriver.make<AssignStmt>(@$);
+                $$ = make<AssignStmt>(@$);
                 attach($$->lVal, $1);
                 attach($$->exp, $3);
               };
 
 SelectStmt: IF LB Cond RB Stmt  {
-                $$ = ddriver.make<SelectStmt>(@$);
+                $$ = make<SelectStmt>(@$);
                 attach($$->cond, $3);
                 attach($$->ifStmt, $5);
               }
           | IF LB Cond RB Stmt ELSE Stmt  {
-              $$ = ddriver.make<SelectStmt>(@$);
+              $$ = make<SelectStmt>(@$);
               attach($$->cond, $3);
               attach($$->ifStmt, $5);
               attach($$->elseStmt, $7);
             };
 
 IterationStmt: WHILE LB Cond RB Stmt  {
-                   $$ = ddriver.make<IterationStmt>(@$);
+                   $$ = make<IterationStmt>(@$);
                    attach($$->cond, $3);
                    attach($$->stmt, $5);
                  };
 
-BreakStmt: BREAK SEMICOLON  { $$ = ddriver.make<BreakStmt>(@$); };
+BreakStmt: BREAK SEMICOLON  { $$ = make<BreakStmt>(@$); };
 
-ContinueStmt: CONTINUE SEMICOLON  { $$ = ddriver.make<ContinueStmt>(@$); };
+ContinueStmt: CONTINUE SEMICOLON  { $$ = make<ContinueStmt>(@$); };
 
-ReturnStmt: RETURN SEMICOLON      { $$ = ddriver.make<ReturnStmt>(@$); }
-          | RETURN Exp SEMICOLON  { $$ = ddriver.make<ReturnStmt>(@$); attach($$->exp, $2); };
+ReturnStmt: RETURN SEMICOLON      { $$ = make<ReturnStmt>(@$); }
+          | RETURN Exp SEMICOLON  { $$ = make<ReturnStmt>(@$); attach($$->exp, $2); };
 
 // ---- Expressions ----
 
-Exp: AddExp  { $$ = ddriver.make<Exp>(@$); attach($$->addExp, $1); };
+Exp: AddExp  { $$ = make<Exp>(@$); attach($$->addExp, $1); };
 
-Cond: LOrExp  { $$ = ddriver.make<Cond>(@$); attach($$->lOrExp, $1); };
+Cond: LOrExp  { $$ = make<Cond>(@$); attach($$->lOrExp, $1); };
 
 LVal: IDENTIFIER ParamArrayExpList  {
-          $$ = ddriver.make<LVal>(@$);
+          $$ = make<LVal>(@$);
           $$->identifier = $1;
           take_over($$->expList, $2->expList, $2);
         };
 
-PrimaryExp: LB Exp RB  { $$ = ddriver.make<PrimaryExp>(@$); attach($$->exp, $2); }
-          | LVal       { $$ = ddriver.make<PrimaryExp>(@$); attach($$->lVal, $1); }
-          | Number     { $$ = ddriver.make<PrimaryExp>(@$); attach($$->number, $1); };
+PrimaryExp: LB Exp RB  { $$ = make<PrimaryExp>(@$); attach($$->exp, $2); }
+          | LVal       { $$ = make<PrimaryExp>(@$); attach($$->lVal, $1); }
+          | Number     { $$ = make<PrimaryExp>(@$); attach($$->number, $1); };
 
-Number: INTCONST    { $$ = ddriver.make<Number>(@$); $$->type = TYPE_INT; $$->intNum = $1; }
-      | FLOATCONST  { $$ = ddriver.make<Number>(@$); $$->type = TYPE_FLOAT; $$->floatNum = $1; };
+Number: INTCONST    { $$ = make<Number>(@$); $$->type = TYPE_INT; $$->intNum = $1; }
+      | FLOATCONST  { $$ = make<Number>(@$); $$->type = TYPE_FLOAT; $$->floatNum = $1; };
 
-UnaryExp: PrimaryExp                    { $$ = ddriver.make<UnaryExp>(@$); attach($$->primaryExp, $1); }
+UnaryExp: PrimaryExp                    { $$ = make<UnaryExp>(@$); attach($$->primaryExp, $1); }
         | IDENTIFIER LB FuncRParams RB  {
-            $$ = ddriver.make<UnaryExp>(@$);
+            $$ = make<UnaryExp>(@$);
             $$->identifier = $1;
             attach($$->funcRParams, $3);
           }
-        | IDENTIFIER LB RB              { $$ = ddriver.make<UnaryExp>(@$); $$->identifier = $1; }
+        | IDENTIFIER LB RB              { $$ = make<UnaryExp>(@$); $$->identifier = $1; }
         | UnaryOp UnaryExp  {
-            $$ = ddriver.make<UnaryExp>(@$);
+            $$ = make<UnaryExp>(@$);
             attach($$->unaryOp, $1);
             attach($$->unaryExp, $2);
           }
-        | STRING                        { $$ = ddriver.make<UnaryExp>(@$); $$->stringConst = $1; };
+        | STRING                        { $$ = make<UnaryExp>(@$); $$->stringConst = $1; };
 
-UnaryOp: ADD  { $$ = ddriver.make<UnaryOp>(@$); $$->op = OP_POS; }
-       | SUB  { $$ = ddriver.make<UnaryOp>(@$); $$->op = OP_NEG; }
-       | NOT  { $$ = ddriver.make<UnaryOp>(@$); $$->op = OP_NOT; };
+UnaryOp: ADD  { $$ = make<UnaryOp>(@$); $$->op = OP_POS; }
+       | SUB  { $$ = make<UnaryOp>(@$); $$->op = OP_NEG; }
+       | NOT  { $$ = make<UnaryOp>(@$); $$->op = OP_NOT; };
 
-FuncRParams: FuncRParams COMMA Exp  { append($1->expList, $3); $$ = ddriver.grow(pass($1), @$); }
-           | Exp                    { $$ = ddriver.make<FuncRParams>(@$); append($$->expList, $1); };
+FuncRParams: FuncRParams COMMA Exp  { append($1->expList, $3); $$ = grow(pass($1), @$); }
+           | Exp                    { $$ = make<FuncRParams>(@$); append($$->expList, $1); };
 
-MulExp: UnaryExp             { $$ = ddriver.make<MulExp>(@$); attach($$->unaryExp, $1); }
+MulExp: UnaryExp             { $$ = make<MulExp>(@$); attach($$->unaryExp, $1); }
       | MulExp MUL UnaryExp  {
-          $$ = ddriver.make<MulExp>(@$);
+          $$ = make<MulExp>(@$);
           attach($$->mulExp, $1);
           attach($$->unaryExp, $3);
           $$->op = OP_MUL;
         }
       | MulExp DIV UnaryExp  {
-          $$ = ddriver.make<MulExp>(@$);
+          $$ = make<MulExp>(@$);
           attach($$->mulExp, $1);
           attach($$->unaryExp, $3);
           $$->op = OP_DIV;
         }
       | MulExp MOD UnaryExp  {
-          $$ = ddriver.make<MulExp>(@$);
+          $$ = make<MulExp>(@$);
           attach($$->mulExp, $1);
           attach($$->unaryExp, $3);
           $$->op = OP_MOD;
         };
 
-AddExp: MulExp             { $$ = ddriver.make<AddExp>(@$); attach($$->mulExp, $1); }
+AddExp: MulExp             { $$ = make<AddExp>(@$); attach($$->mulExp, $1); }
       | AddExp ADD MulExp  {
-          $$ = ddriver.make<AddExp>(@$);
+          $$ = make<AddExp>(@$);
           attach($$->addExp, $1);
           attach($$->mulExp, $3);
           $$->op = OP_ADD;
         }
       | AddExp SUB MulExp  {
-          $$ = ddriver.make<AddExp>(@$);
+          $$ = make<AddExp>(@$);
           attach($$->addExp, $1);
           attach($$->mulExp, $3);
           $$->op = OP_SUB;
         };
 
-RelExp: AddExp            { $$ = ddriver.make<RelExp>(@$); attach($$->addExp, $1); }
+RelExp: AddExp            { $$ = make<RelExp>(@$); attach($$->addExp, $1); }
       | RelExp LT AddExp  {
-          $$ = ddriver.make<RelExp>(@$);
+          $$ = make<RelExp>(@$);
           attach($$->relExp, $1);
           attach($$->addExp, $3);
           $$->op = OP_LT;
         }
       | RelExp GT AddExp  {
-          $$ = ddriver.make<RelExp>(@$);
+          $$ = make<RelExp>(@$);
           attach($$->relExp, $1);
           attach($$->addExp, $3);
           $$->op = OP_GT;
         }
       | RelExp LE AddExp  {
-          $$ = ddriver.make<RelExp>(@$);
+          $$ = make<RelExp>(@$);
           attach($$->relExp, $1);
           attach($$->addExp, $3);
           $$->op = OP_LE;
         }
       | RelExp GE AddExp  {
-          $$ = ddriver.make<RelExp>(@$);
+          $$ = make<RelExp>(@$);
           attach($$->relExp, $1);
           attach($$->addExp, $3);
           $$->op = OP_GE;
         };
 
-EqExp: RelExp            { $$ = ddriver.make<EqExp>(@$); attach($$->relExp, $1); }
+EqExp: RelExp            { $$ = make<EqExp>(@$); attach($$->relExp, $1); }
      | EqExp EQU RelExp  {
-         $$ = ddriver.make<EqExp>(@$);
+         $$ = make<EqExp>(@$);
          attach($$->eqExp, $1);
          attach($$->relExp, $3);
          $$->op = OP_EQU;
        }
      | EqExp NE RelExp  {
-         $$ = ddriver.make<EqExp>(@$);
+         $$ = make<EqExp>(@$);
          attach($$->eqExp, $1);
          attach($$->relExp, $3);
          $$->op = OP_NE;
        };
 
-LAndExp: EqExp              { $$ = ddriver.make<LAndExp>(@$); attach($$->eqExp, $1); }
+LAndExp: EqExp              { $$ = make<LAndExp>(@$); attach($$->eqExp, $1); }
        | LAndExp AND EqExp  {
-           $$ = ddriver.make<LAndExp>(@$);
+           $$ = make<LAndExp>(@$);
            attach($$->lAndExp, $1);
            attach($$->eqExp, $3);
          };
 
-LOrExp: LAndExp             { $$ = ddriver.make<LOrExp>(@$); attach($$->lAndExp, $1); }
+LOrExp: LAndExp             { $$ = make<LOrExp>(@$); attach($$->lAndExp, $1); }
       | LOrExp OR LAndExp  {
-          $$ = ddriver.make<LOrExp>(@$);
+          $$ = make<LOrExp>(@$);
           attach($$->lOrExp, $1);
           attach($$->lAndExp, $3);
         };
 
-ConstExp: AddExp  { $$ = ddriver.make<ConstExp>(@$); attach($$->addExp, $1); };
+ConstExp: AddExp  { $$ = make<ConstExp>(@$); attach($$->addExp, $1); };
 
 %%
 
@@ -504,6 +517,6 @@ void yy::parser::report_syntax_error(const context& ctx) const {
     }();
     ddriver.parser_tables = &tables;
     std::ostringstream established;
-    established << ddriver.lexer.loc << ": " << message;
+    established << ddriver.scanner_location() << ": " << message;
     ddriver.syntax_error(ctx.location(), established.str(), unexpected, std::move(names));
 }

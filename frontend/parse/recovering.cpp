@@ -6,6 +6,7 @@
 
 #include "driver.h"
 #include "FlexLexer.hh"
+#include "token_source.h"
 #include "parser.hh"
 #include "recovery.h"
 
@@ -87,25 +88,22 @@ void driver::recover_after_error() {
     // The whole text scanned again by a scanner of its own, every token
     // kept; its messages from where the first scan stopped on are new.
     using k = yy::parser::symbol_kind;
-    // Up to where the first scan went: its end after a comment left open.
-    silent_before_ = std::max(last_token_end_, cursor_.end_of(lexer.match_end()));
+    // Up to where the first scan went (and its messages: a comment left
+    // open reaches the end).
+    silent_before_ = first_scan_end_;
     {
-        map_ = RewriteMap();
-        cursor_ = RewriteMap::Cursor(&map_);
-        last_token_end_ = 0;
-        quiet_before_ = 0;
-        RewritingBuffer buffer(source->text(), &map_);
-        std::istream rewritten(&buffer);
-        rewritten.exceptions(std::ios_base::badbit);
-        FFlexLexer again;
-        again.switch_streams(&rewritten, nullptr);
-        scanner_ = &again;
+        TokenSource again;
+        again.start(*source);
+        scanning_ = &again;
         recorded_.clear();
         for (;;) {
-            recorded_.push_back(scan_token());
+            SourceRange range;
+            recorded_.push_back(again.next(*this, range));
+            recorded_.back().location = location_of(range.begin, range.end);
             if (recorded_.back().kind() == k::S_END) break;
         }
-        scanner_ = &lexer;
+        again.finish();
+        scanning_ = tokens_.get();
     }
     silent_before_ = 0;
     std::vector<recovery::Token> tokens;

@@ -27,17 +27,6 @@
 #include "stdout_buffer.h"
 #include "verify.h"
 
-namespace {
-[[noreturn]] void on_terminate();
-// Before any other object of the program is made (the library's too): with
-// almost no memory their making, or the first exception's, can fail, and
-// that too must end with one line and status 1.
-struct TerminateHandler {
-    TerminateHandler() { std::set_terminate(on_terminate); }
-};
-__attribute__((init_priority(101))) const TerminateHandler terminate_handler;
-}  // namespace
-
 driver ddriver;
 CompUnit* root = nullptr;
 

@@ -135,7 +135,7 @@ private:
         std::size_t held = 0;  // the bytes in pieces, counted in held_
         // Set when it is done, under the run's mutex:
         bool done = false;
-        bool again = false;  // ran out of memory beside the others: to be checked alone
+        bool again = false;  // failed beside the others: to be checked alone
         int status = 0;
         std::exception_ptr failure;
     };
@@ -238,7 +238,14 @@ void Run::write_piece(std::size_t i, bool err, const char* data, std::size_t siz
         std::lock_guard<std::mutex> run_lock(mutex_);
         held_ += size;
     }
-    file.pieces.push_back(Piece{err, std::string(data, size)});
+    try {
+        file.pieces.push_back(Piece{err, std::string(data, size)});
+    } catch (...) {
+        std::lock_guard<std::mutex> run_lock(mutex_);
+        held_ -= size;
+        changed_.notify_all();
+        throw;
+    }
     file.held += size;
 }
 
@@ -287,7 +294,6 @@ void Run::drop_pieces(File& file) {
 void Run::check_one(std::size_t i) {
     File& file = files_[i];
     int status = 0;
-    std::exception_ptr failure;
     bool again = false;
     Part err_part(*this, i, true, nullptr);
     Part out_part(*this, i, false, &err_part);
@@ -300,22 +306,16 @@ void Run::check_one(std::size_t i) {
         status = check_(i, out, err);
         out_part.hand_over();
         err_part.hand_over();
-    } catch (const std::bad_alloc&) {
-        // Checking beside the others may be what ran out: the file is
-        // checked again on its own, from the byte it has come to.
+    } catch (...) {
+        // Checking beside the others may be what failed (memory, a stack or
+        // a thread for a deep walk): the file is checked again on its own,
+        // from the byte it has come to. What fails alone is its failure.
         std::lock_guard<std::mutex> lock(file.mutex);
         drop_pieces(file);
         again = true;
-    } catch (...) {
-        failure = std::current_exception();
-        try {
-            out_part.hand_over();  // what it wrote before it failed, as one at a time
-        } catch (...) {
-        }
     }
     std::lock_guard<std::mutex> lock(mutex_);
     file.status = status;
-    file.failure = failure;
     file.again = again;
     file.done = true;
     --busy_;

@@ -9,15 +9,18 @@
 namespace sysy {
 
 // Checks one file: file `index`'s standard output on `out`, its standard
-// error on `err`; returns its exit status. It may throw: the run then ends
-// with that exception, after the output of the files before it.
+// error on `err`; returns its exit status. A file that throws while others
+// are checked beside it is checked again alone, and must then write the same
+// bytes (what was written out already is not written twice); what it throws
+// alone ends the run, after the output of the files before it.
 using CheckOneFile = std::function<int(std::size_t index, std::ostream& out, std::ostream& err)>;
 
 // Runs `check` for the files 0 .. count-1, several at a time, and writes what
 // each printed to standard output and standard error in the order of the
 // files, each file's standard output before its standard error (a checked
 // file writes to standard output only before it writes to standard error).
-// Returns the worst status; rethrows the first file's exception in order.
+// Returns the worst status. Fewer threads, down to none, where no more can be
+// had; what the files behind the one being written hold is bounded in bytes.
 int check_in_parallel(std::size_t count, const CheckOneFile& check);
 
 }  // namespace sysy

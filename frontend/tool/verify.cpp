@@ -1,29 +1,23 @@
+// GCC 12 warns, wrongly, of an uninitialised std::function inside <regex>'s
+// own code once it is inlined here with the sanitizer's flags; the warning
+// points into the library's headers, so it is off for this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "verify.h"
 
 #include <algorithm>
+#include <regex>
 #include <string_view>
 
 namespace sysy::verify {
 
+struct Pattern {
+    std::regex regex;
+};
+
 namespace {
-
-const char* level_name(Level level) {
-    switch (level) {
-    case Level::error: return "error";
-    case Level::warning: return "warning";
-    case Level::note: return "note";
-    }
-    return "";
-}
-
-Level level_of(Severity severity) {
-    switch (severity) {
-    case Severity::error: return Level::error;
-    case Severity::warning: return Level::warning;
-    case Severity::note: return Level::note;
-    }
-    return Level::error;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -72,6 +66,27 @@ template <class Comment> void for_each_comment(std::string_view text, Comment co
     }
 }
 
+// The regular expression of an "-re" directive: its text as it stands but
+// for the pieces in {{...}}, which are regular expressions (ECMAScript's).
+std::string pattern_of(std::string_view text) {
+    std::string pattern;
+    for (size_t at = 0; at < text.size();) {
+        size_t open = text.find("{{", at);
+        size_t close = open == std::string_view::npos ? open : text.find("}}", open + 2);
+        size_t literal_end = close == std::string_view::npos ? text.size() : open;
+        for (char c : text.substr(at, literal_end - at)) {
+            if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) pattern += '\\';
+            pattern += c;
+        }
+        if (literal_end == text.size()) break;
+        pattern += "(?:";
+        pattern.append(text.substr(open + 2, close - open - 2));
+        pattern += ")";
+        at = close + 2;
+    }
+    return pattern;
+}
+
 class DirectiveReader {
 public:
     DirectiveReader(const SourceFile& source, Directives& directives)
@@ -96,7 +111,7 @@ private:
     uint32_t line_of(size_t offset) const { return source_.position(static_cast<uint32_t>(offset)).line; }
 
     void problem(size_t where, std::string text) {
-        directives_.problems.push_back(Message{Level::error, line_of(where), std::move(text)});
+        directives_.problems.push_back(Message{Severity::error, line_of(where), std::move(text)});
     }
 
     // The directive at `start`, its kind from `p`; `next` becomes where the
@@ -108,21 +123,18 @@ private:
         std::string_view kind = text_.substr(p, kind_end - p);
         next = kind_end;
         if (kind_end < end && in_word(text_[kind_end])) return;  // a longer word: no directive
-        Level level;
-        if (kind == "error") level = Level::error;
-        else if (kind == "warning") level = Level::warning;
-        else if (kind == "note") level = Level::note;
-        else if (kind == "no-diagnostics") {
+        bool regex = kind.size() > 3 && kind.substr(kind.size() - 3) == "-re";
+        if (regex) kind.remove_suffix(3);
+        Severity severity;
+        if (kind == "error") severity = Severity::error;
+        else if (kind == "warning") severity = Severity::warning;
+        else if (kind == "note") severity = Severity::note;
+        else if (kind == "no-diagnostics" && !regex) {
             if (directives_.found && !directives_.no_diagnostics)
                 problem(start, "'expected-no-diagnostics' directive cannot follow other expected directives");
             else
                 directives_.no_diagnostics = true;
             directives_.found = true;
-            return;
-        } else if (kind == "error-re" || kind == "warning-re" || kind == "note-re") {
-            directives_.found = true;
-            problem(start, "'expected-" + std::string(kind) +
-                               "' is not supported: expect a text the message contains");
             return;
         } else {
             return;  // another word
@@ -134,7 +146,7 @@ private:
         directives_.found = true;
 
         Expectation e;
-        e.level = level;
+        e.severity = severity;
         e.directive_line = e.line = line_of(start);
         p = kind_end;
         if (p < end && text_[p] == '@') {
@@ -181,15 +193,33 @@ private:
             return;
         }
         p += 2;
-        size_t close = text_.find("}}", p);
-        if (close == std::string_view::npos || close + 2 > end) {
+        // A regular expression's own {{...}} pieces nest inside.
+        size_t close = p;
+        for (int depth = 1; close + 1 < end; ++close) {
+            if (regex && text_.compare(close, 2, "{{") == 0) {
+                ++depth;
+                ++close;
+            } else if (text_.compare(close, 2, "}}") == 0) {
+                if (--depth == 0) break;
+                ++close;
+            }
+        }
+        if (close + 2 > end) {
             problem(start, "cannot find end ('}}') of expected string");
             next = end;
             return;
         }
         e.text = std::string(text_.substr(p, close - p));
-        directives_.expected.push_back(std::move(e));
         next = close + 2;
+        if (regex) {
+            try {
+                e.pattern = std::make_shared<Pattern>(Pattern{std::regex(pattern_of(e.text))});
+            } catch (const std::regex_error& error) {
+                problem(start, std::string("invalid regular expression in expected string: ") + error.what());
+                return;
+            }
+        }
+        directives_.expected.push_back(std::move(e));
     }
 };
 
@@ -199,7 +229,7 @@ std::vector<Message> messages_of(const ParseResult& result) {
     std::vector<Message> seen;
     for_each_message(result.diagnostics, [&](const Diagnostic& d) {
         uint32_t line = result.source && d.located ? result.source->position(d.range.begin).line : 0;
-        seen.push_back(Message{level_of(d.severity), line, d.message});
+        seen.push_back(Message{d.severity, line, d.message});
     });
     return seen;
 }
@@ -219,9 +249,15 @@ bool compare(const std::string& file, const Directives& directives, std::vector<
     std::vector<const Expectation*> missing;
     for (const Expectation& e : directives.expected) {
         uint32_t found = 0;
-        for (size_t k = 0; k < seen.size() && found < e.max; ++k) {
-            if (met[k] || seen[k].level != e.level || seen[k].line != e.line) continue;
-            if (seen[k].text.find(e.text) == std::string::npos) continue;
+        // Only the messages of its line, which the sort keeps together.
+        size_t k = static_cast<size_t>(
+            std::lower_bound(seen.begin(), seen.end(), e.line,
+                             [](const Message& m, uint32_t line) { return m.line < line; }) -
+            seen.begin());
+        for (; k < seen.size() && seen[k].line == e.line && found < e.max; ++k) {
+            if (met[k] || seen[k].severity != e.severity) continue;
+            if (e.pattern ? !std::regex_search(seen[k].text, e.pattern->regex) : seen[k].text.find(e.text) == std::string::npos)
+                continue;
             met[k] = true;
             ++found;
         }
@@ -233,11 +269,11 @@ bool compare(const std::string& file, const Directives& directives, std::vector<
                << ": consider use of 'expected-no-diagnostics'\n";
         ok = false;
     }
-    for (Level level : {Level::error, Level::warning, Level::note}) {
+    for (Severity severity : {Severity::error, Severity::warning, Severity::note}) {
         bool header = false;
         for (const Expectation* e : missing) {
-            if (e->level != level) continue;
-            if (!header) report << "error: '" << level_name(level) << "' diagnostics expected but not seen:\n";
+            if (e->severity != severity) continue;
+            if (!header) report << "error: '" << severity_name(severity) << "' diagnostics expected but not seen:\n";
             header = true;
             report << "  File " << file << " Line " << e->line;
             if (e->directive_line != e->line) report << " (directive at " << file << ":" << e->directive_line << ")";
@@ -245,8 +281,8 @@ bool compare(const std::string& file, const Directives& directives, std::vector<
         }
         header = false;
         for (size_t k = 0; k < seen.size(); ++k) {
-            if (met[k] || seen[k].level != level) continue;
-            if (!header) report << "error: '" << level_name(level) << "' diagnostics seen but not expected:\n";
+            if (met[k] || seen[k].severity != severity) continue;
+            if (!header) report << "error: '" << severity_name(severity) << "' diagnostics seen but not expected:\n";
             header = true;
             report << "  File " << file << " Line " << seen[k].line << ": " << seen[k].text << "\n";
         }

@@ -6,6 +6,8 @@
 //                                  @7: line 7)
 //   // expected-error 2 {{...}}    twice on this line (2+: at least twice,
 //                                  0-1: at most once)
+//   // expected-error-re {{unexpected {{.*}}, expected ';'}}
+//                                  {{...}} inside: a regular expression
 //   // expected-no-diagnostics     a file that must give none
 //
 // A file passes when every expectation is met by a message of its severity,
@@ -14,6 +16,7 @@
 #define SYSY_VERIFY_H
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,12 +25,10 @@
 
 namespace sysy::verify {
 
-enum class Level { error, warning, note };
-
 // One message as it is compared: its severity, the line where it begins and
 // its text.
 struct Message {
-    Level level = Level::error;
+    Severity severity = Severity::error;
     uint32_t line = 0;
     std::string text;
 };
@@ -35,11 +36,17 @@ struct Message {
 // Every message of `result`, notes included, in order.
 std::vector<Message> messages_of(const ParseResult& result);
 
+// A regular expression, compiled (verify.cpp).
+struct Pattern;
+
 struct Expectation {
-    Level level = Level::error;
+    Severity severity = Severity::error;
     uint32_t line = 0;            // where the message is expected
     uint32_t directive_line = 0;  // where the comment says so
-    std::string text;             // what the message contains
+    std::string text;             // what the message contains, as written
+    // For expected-error-re and its like: what the message must contain a
+    // match of (the text's {{...}} pieces are regular expressions).
+    std::shared_ptr<const Pattern> pattern;
     uint32_t min = 1, max = 1;    // how many such messages (max: any number above)
 };
 constexpr uint32_t any_number = UINT32_MAX;

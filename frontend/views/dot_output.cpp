@@ -14,7 +14,7 @@
 
 #include "deep_stack.h"
 #include "emit.h"
-#include "tree_view.h"
+#include "tree_writer.h"
 
 namespace {
 
@@ -24,7 +24,9 @@ using namespace tree_view;
 // '\' escaped, '&' written as an entity (labels read entities), control
 // characters as their visible pictures (U+2400...), so that a label stays
 // on its line; a byte that begins no UTF-8 sequence as its Latin-1 reading,
-// since Graphviz reads its input as UTF-8.
+// since Graphviz reads its input as UTF-8; U+FFFE and U+FFFF, the only
+// characters left that XML does not allow (an SVG of them is not
+// well-formed), as U+FFFD.
 void dot_text(Sink& sink, std::string_view text) {
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = at + text.size();
@@ -52,6 +54,7 @@ void dot_text(Sink& sink, std::string_view text) {
                 ++at;
             } else if (size_t n = utf8_sequence(at, end)) {
                 std::memcpy(o, at, n);
+                if (n == 3 && at[0] == 0xEF && at[1] == 0xBF && at[2] >= 0xBE) o[2] = '\xBD';
                 o += n;
                 at += n;
             } else {
@@ -70,37 +73,12 @@ void quoted(Sink& sink, std::string_view text) {
     sink.put('"');
 }
 
-class DotWriter final : public Visitor {
+class DotWriter final : public TreeWriter<DotWriter> {
 public:
-    DotWriter(Sink& sink, const sysy::SourceFile& source, bool fold) : sink_(sink), source_(source), fold_(fold) {}
-
-#define SYSY_DOT_VISIT(Name) \
-    void visit##Name(::Name& node) override { write(node); }
-    SYSY_NODE_CLASSES(SYSY_DOT_VISIT)
-#undef SYSY_DOT_VISIT
-
-private:
-    Sink& sink_;
-    const sysy::SourceFile& source_;
-    bool fold_;
-    uint64_t next_id_ = 0;
-    std::vector<Kind> folded_;
-    // The children of the nodes being written, each node's after its
-    // parent's: one vector for the whole walk.
-    std::vector<Child> children_;
-
-    void walk(TreeNode& node) {
-        ensure_stack([&] { node.accept(*this); });
-    }
+    DotWriter(Sink& sink, const sysy::SourceFile& source, const EmitOptions& options)
+        : TreeWriter(options), sink_(sink), source_(source) {}
 
     template <class N> void write(N& node) {
-        if (fold_) {
-            if (TreeNode* inner = wrapped_child(node)) {
-                folded_.push_back(KindOf<N>::value);
-                walk(*inner);
-                return;
-            }
-        }
         uint64_t id = next_id_++;
         std::string value = value_text(node);
         sink_.put("  n");
@@ -111,17 +89,20 @@ private:
             sink_.put("\\n");
             dot_text(sink_, value);
         }
+        // The caller's fields: a line of the label each, "name: value".
+        extra_fields(node, [&](const char* name, std::string_view text, bool) {
+            sink_.put("\\n");
+            dot_text(sink_, name);
+            sink_.put(": ");
+            dot_text(sink_, text);
+        });
         sink_.put('"');
         if (!value.empty()) sink_.put(", fillcolor=\"#fff4d6\"");
         sink_.put(", tooltip=\"");
         tooltip(node.range);
         sink_.put("\"];\n");
 
-        size_t first = children_.size();
-        children_in_source_order(node, children_);
-        size_t last = children_.size();
-        for (size_t i = first; i < last; ++i) {
-            Child child = children_[i];  // a copy: the walk below grows the vector
+        each_child(node, [&](const Child& child) {
             sink_.put("  n");
             sink_.put_uint(id);
             sink_.put(" -> n");
@@ -133,9 +114,13 @@ private:
             }
             sink_.put(";\n");
             walk(*child.node);
-        }
-        children_.resize(first);
+        });
     }
+
+private:
+    Sink& sink_;
+    const sysy::SourceFile& source_;
+    uint64_t next_id_ = 0;
 
     void tooltip(SourceRange range) {
         sysy::SourcePosition begin = source_.position(range.begin), end = source_.position(range.end);
@@ -146,13 +131,12 @@ private:
         sink_.put_uint(end.line);
         sink_.put(':');
         sink_.put_uint(end.column);
-        if (folded_.empty()) return;
+        if (folded().empty()) return;
         sink_.put(", folded:");
-        for (Kind kind : folded_) {
+        for (NodeKind kind : folded()) {
             sink_.put(' ');
-            sink_.put(kind_names[static_cast<int>(kind)]);
+            sink_.put(node_kind_name(kind));
         }
-        folded_.clear();
     }
 };
 
@@ -185,8 +169,8 @@ void write_dot(const ParsedFile& file, const EmitOptions& options, OutputBuffer&
         });
     }
     if (file.tree && file.source) {
-        DotWriter writer(sink, *file.source, options.fold);
-        deep_stack::run_on_fresh_stack([&] { file.tree->accept(writer); });
+        DotWriter writer(sink, *file.source, options);
+        deep_stack::run_on_fresh_stack([&] { writer.walk(*file.tree); });
     }
     sink.put("}\n");
 }

@@ -3,7 +3,10 @@
 #ifndef SYSY_EMIT_H
 #define SYSY_EMIT_H
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "diagnostic.h"
@@ -20,11 +23,35 @@ struct ParsedFile {
     std::string name;  // as messages call it
 };
 
+// Where a caller's extra fields of a node go (see EmitOptions::fields). A
+// name is a C identifier and differs from the node's member names and from
+// the view's own entries (kind, begin, end, folded, stringConstAsWritten).
+class NodeFields {
+public:
+    virtual void text(const char* name, std::string_view value) = 0;
+    virtual void integer(const char* name, int64_t value) = 0;
+    virtual void real(const char* name, double value) = 0;
+    virtual void flag(const char* name, bool value) = 0;
+
+protected:
+    ~NodeFields() = default;
+};
+
+// Called once for each node a view shows (in a folded view, for the node
+// that stays, not for those folded into it), after the node's own members.
+using NodeFieldsHook = std::function<void(const TreeNode& node, NodeFields& fields)>;
+
 struct EmitOptions {
     // Show a node that only wraps a single child of another class as that
     // child (Exp > AddExp > MulExp > UnaryExp > PrimaryExp > Number reads
     // as the Number).
     bool fold = false;
+    // Fields of the caller's own for each node, from a table it keeps (a
+    // semantic layer's types and constant values): JSON writes them as
+    // entries of the node's object, after its members; the graph as lines
+    // of the node's label; the page in the node's row and its tooltip.
+    // Empty: none, and every view's bytes are as without it.
+    NodeFieldsHook fields;
 };
 
 // One JSON document for the file.

@@ -19,7 +19,7 @@
 #include "deep_stack.h"
 #include "diagnostic_format.h"
 #include "emit.h"
-#include "tree_view.h"
+#include "tree_writer.h"
 
 extern const char sysy_page_style[];
 extern const char sysy_page_script[];
@@ -90,41 +90,15 @@ private:
     }
 };
 
-class HtmlWriter final : public Visitor {
+class HtmlWriter final : public TreeWriter<HtmlWriter> {
 public:
-    HtmlWriter(Sink& sink, const Units& units, MemberNames& names, bool fold)
-        : sink_(sink), units_(units), names_(names), fold_(fold) {}
-
-#define SYSY_HTML_VISIT(Name) \
-    void visit##Name(::Name& node) override { write(node); }
-    SYSY_NODE_CLASSES(SYSY_HTML_VISIT)
-#undef SYSY_HTML_VISIT
-
-private:
-    Sink& sink_;
-    const Units& units_;
-    MemberNames& names_;
-    bool fold_;
-    bool first_ = true;
-    long member_ = -1;  // how the next node written is held by its parent
-    std::vector<Kind> folded_;
-    std::vector<Child> children_;
-
-    void walk(TreeNode& node) {
-        ensure_stack([&] { node.accept(*this); });
-    }
+    HtmlWriter(Sink& sink, const Units& units, MemberNames& names, const EmitOptions& options)
+        : TreeWriter(options), sink_(sink), units_(units), names_(names) {}
 
     template <class N> void write(N& node) {
-        if (fold_) {
-            if (TreeNode* inner = wrapped_child(node)) {
-                folded_.push_back(KindOf<N>::value);
-                walk(*inner);
-                return;
-            }
-        }
         if (!first_) sink_.put(',');
         first_ = false;
-        sink_.put_uint(static_cast<uint64_t>(KindOf<N>::value));
+        sink_.put_uint(static_cast<uint64_t>(N::class_kind));
         sink_.put(',');
         sink_.put_int(member_);
         sink_.put(',');
@@ -138,27 +112,42 @@ private:
         if (value.empty()) sink_.put('0');
         else json_string(sink_, value, true);
         sink_.put(',');
-        if (folded_.empty()) {
+        if (folded().empty()) {
             sink_.put('0');
         } else {
             sink_.put('[');
-            for (size_t i = 0; i < folded_.size(); ++i) {
+            for (size_t i = 0; i < folded().size(); ++i) {
                 if (i) sink_.put(',');
-                sink_.put_uint(static_cast<uint64_t>(folded_[i]));
+                sink_.put_uint(static_cast<uint64_t>(folded()[i]));
             }
             sink_.put(']');
-            folded_.clear();
         }
-        size_t first = children_.size();
-        children_in_source_order(node, children_);
-        size_t last = children_.size();
-        for (size_t i = first; i < last; ++i) {
-            Child child = children_[i];  // a copy: the walk below grows the vector
+        if (has_fields()) {
+            // An eighth entry: the caller's fields as an object, 0 for none.
+            sink_.put(',');
+            bool open = false;
+            extra_fields(node, [&](const char* name, std::string_view text, bool quoted) {
+                sink_.put(open ? ',' : '{');
+                open = true;
+                json_string(sink_, name, true);
+                sink_.put(':');
+                if (quoted) json_string(sink_, text, true);
+                else sink_.put(text);
+            });
+            sink_.put(open ? '}' : '0');
+        }
+        each_child(node, [&](const Child& child) {
             member_ = 2L * names_.index(child.member) + (child.element ? 1 : 0);
             walk(*child.node);
-        }
-        children_.resize(first);
+        });
     }
+
+private:
+    Sink& sink_;
+    const Units& units_;
+    MemberNames& names_;
+    bool first_ = true;
+    long member_ = -1;  // how the next node written is held by its parent
 };
 
 void page_start(Sink& sink) {
@@ -190,9 +179,9 @@ void write_html(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     sink.put("{\"file\":");
     json_string(sink, file.name, true);
     sink.put(options.fold ? ",\"fold\":true,\"kinds\":[" : ",\"fold\":false,\"kinds\":[");
-    for (int k = 0; k < kind_count; ++k) {
+    for (int k = 0; k < node_kind_count; ++k) {
         if (k) sink.put(',');
-        json_string(sink, kind_names[k], true);
+        json_string(sink, node_kind_name(static_cast<NodeKind>(k)), true);
     }
     sink.put("],\"members\":[");
     for (size_t i = 0; i < names.all().size(); ++i) {
@@ -215,11 +204,13 @@ void write_html(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     sink.put("],\"source\":");
     if (file.source) json_string(sink, file.source->text(), true);
     else sink.put("null");
+    // With the caller's fields, each node has eight entries (see view.js).
+    if (options.fields) sink.put(",\"stride\":8");
     sink.put(",\"tree\":");
     if (file.tree && file.source) {
         sink.put('[');
-        HtmlWriter writer(sink, units, names, options.fold);
-        deep_stack::run_on_fresh_stack([&] { file.tree->accept(writer); });
+        HtmlWriter writer(sink, units, names, options);
+        deep_stack::run_on_fresh_stack([&] { writer.walk(*file.tree); });
         sink.put(']');
     } else {
         sink.put("null");

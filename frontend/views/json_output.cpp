@@ -15,27 +15,42 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "deep_stack.h"
 #include "diagnostic_format.h"
 #include "emit.h"
 #include "spelling.h"
-#include "tree_view.h"
+#include "tree_writer.h"
 
 namespace {
 
 using namespace tree_view;
 
-class JsonWriter final : public Visitor {
+class JsonWriter final : public TreeWriter<JsonWriter> {
 public:
-    JsonWriter(Sink& sink, const sysy::SourceFile& source, bool fold)
-        : sink_(sink), begins_(source), ends_(source), fold_(fold) {}
+    JsonWriter(Sink& sink, const sysy::SourceFile& source, const EmitOptions& options)
+        : TreeWriter(options), sink_(sink), source_(source), begins_(source), ends_(source) {}
 
-#define SYSY_JSON_VISIT(Name) \
-    void visit##Name(::Name& node) override { write(node); }
-    SYSY_NODE_CLASSES(SYSY_JSON_VISIT)
-#undef SYSY_JSON_VISIT
+    template <class N> void write(N& node) {
+        open(name_of<N>(), node.range);
+        for_each_member(node, *this);
+        if constexpr (std::is_same<N, UnaryExp>::value) {
+            // The tree holds the literal as the parse reads it, after the
+            // rewrite; the reader may want it as the file has it.
+            if (!node.stringConst.empty()) {
+                key("stringConstAsWritten");
+                json_string(sink_, source_.text_of(node.range));
+            }
+        }
+        extra_fields(node, [&](const char* name, std::string_view text, bool quoted) {
+            key(name);
+            if (quoted) json_string(sink_, text);
+            else sink_.put(text);
+        });
+        sink_.put('}');
+    }
 
     // The members, as for_each_member hands them over.
     template <class T> void child(const char* name, const Handle<T>& handle) {
@@ -93,28 +108,11 @@ public:
 
 private:
     Sink& sink_;
+    const sysy::SourceFile& source_;
     PositionCursor begins_, ends_;
-    bool fold_;
-    std::vector<Kind> folded_;  // the classes folded into the next node written
 
-    void walk(TreeNode& node) {
-        ensure_stack([&] { node.accept(*this); });
-    }
-
-    template <class N> void write(N& node) {
-        if (fold_) {
-            if (TreeNode* inner = wrapped_child(node)) {
-                folded_.push_back(KindOf<N>::value);
-                walk(*inner);
-                return;
-            }
-        }
-        open(name_of<N>(), node.range);
-        for_each_member(node, *this);
-        sink_.put('}');
-    }
-
-    void key(const char* name) {
+    // Inlined where the name is a literal, its length then known.
+    __attribute__((always_inline)) void key(const char* name) {
         size_t length = std::strlen(name);
         char* o = sink_.buffer().room(length + 4);
         *o++ = ',';
@@ -137,16 +135,15 @@ private:
         o = position(put(o, "\",\"begin\":"), begins_(range.begin));
         o = position(put(o, ",\"end\":"), ends_(range.end));
         sink_.buffer().commit(o);
-        if (folded_.empty()) return;
+        if (folded().empty()) return;
         sink_.put(",\"folded\":[");
-        for (size_t i = 0; i < folded_.size(); ++i) {
+        for (size_t i = 0; i < folded().size(); ++i) {
             if (i) sink_.put(',');
             sink_.put('"');
-            sink_.put(kind_names[static_cast<int>(folded_[i])]);
+            sink_.put(node_kind_name(folded()[i]));
             sink_.put('"');
         }
         sink_.put(']');
-        folded_.clear();
     }
 
     template <size_t N> static char* put(char* o, const char (&text)[N]) {
@@ -185,9 +182,9 @@ void write_json(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     }
     sink.put("],\"tree\":");
     if (file.tree && file.source) {
-        JsonWriter writer(sink, *file.source, options.fold);
+        JsonWriter writer(sink, *file.source, options);
         // On a stack of its own from the start, as the outline is.
-        deep_stack::run_on_fresh_stack([&] { file.tree->accept(writer); });
+        deep_stack::run_on_fresh_stack([&] { writer.walk(*file.tree); });
     } else {
         sink.put("null");
     }

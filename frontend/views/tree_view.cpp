@@ -6,18 +6,18 @@
 
 namespace tree_view {
 
-const char* const kind_names[kind_count] = {
-#define SYSY_KIND_NAME(Name) #Name,
-    SYSY_NODE_CLASSES(SYSY_KIND_NAME)
-#undef SYSY_KIND_NAME
-};
-
 size_t float_text(float value, char* out) {
     // JSON has no infinity or NaN; every view writes them as these words.
     if (std::isnan(value)) return std::strlen(std::strcpy(out, "nan"));
     if (std::isinf(value)) return std::strlen(std::strcpy(out, value < 0 ? "-inf" : "inf"));
     // Without a format, to_chars gives the shortest text that reads back
     // as the same float.
+    return static_cast<size_t>(std::to_chars(out, out + 32, value).ptr - out);
+}
+
+size_t double_text(double value, char* out) {
+    if (std::isnan(value)) return std::strlen(std::strcpy(out, "nan"));
+    if (std::isinf(value)) return std::strlen(std::strcpy(out, value < 0 ? "-inf" : "inf"));
     return static_cast<size_t>(std::to_chars(out, out + 32, value).ptr - out);
 }
 

@@ -23,29 +23,14 @@ namespace tree_view {
 
 // ---- Classes ----
 
-enum class Kind : uint8_t {
-#define SYSY_KIND_ENUMERATOR(Name) Name,
-    SYSY_NODE_CLASSES(SYSY_KIND_ENUMERATOR)
-#undef SYSY_KIND_ENUMERATOR
+// A class's name, as JSON's "kind" and the labels give it (the outline's own
+// spelling "FuncFParamas" stays the outline's).
+inline constexpr const char* class_names[] = {
+#define SYSY_VIEW_CLASS_NAME(Name) #Name,
+    SYSY_NODE_CLASSES(SYSY_VIEW_CLASS_NAME)
+#undef SYSY_VIEW_CLASS_NAME
 };
-
-constexpr int kind_count = 0
-#define SYSY_KIND_COUNT(Name) +1
-    SYSY_NODE_CLASSES(SYSY_KIND_COUNT)
-#undef SYSY_KIND_COUNT
-    ;
-
-// The class names, by Kind: what JSON's "kind" and the labels say (the
-// outline's own spelling "FuncFParamas" stays the outline's).
-extern const char* const kind_names[kind_count];
-
-template <class N> struct KindOf;
-#define SYSY_KIND_OF(Name) \
-    template <> struct KindOf<::Name> { static constexpr Kind value = Kind::Name; };
-SYSY_NODE_CLASSES(SYSY_KIND_OF)
-#undef SYSY_KIND_OF
-
-template <class N> constexpr const char* name_of() { return kind_names[static_cast<int>(KindOf<N>::value)]; }
+template <class N> constexpr const char* name_of() { return class_names[static_cast<int>(N::class_kind)]; }
 
 // ---- Members ----
 
@@ -89,7 +74,7 @@ constexpr bool same_text(const char* a, const char* b) {
 }
 constexpr bool reserved_name(const char* name) {
     return same_text(name, "kind") || same_text(name, "begin") || same_text(name, "end") ||
-           same_text(name, "folded");
+           same_text(name, "folded") || same_text(name, "stringConstAsWritten");
 }
 #define SYSY_VIEW_CHECK(Type, member) \
     static_assert(!reserved_name(#member), "a member's name is one of the node object's own keys");
@@ -97,24 +82,6 @@ constexpr bool reserved_name(const char* name) {
 SYSY_NODE_CLASSES(SYSY_VIEW_CHECK_CLASS)
 #undef SYSY_VIEW_CHECK_CLASS
 #undef SYSY_VIEW_CHECK
-
-// ---- Dispatch ----
-
-// Calls `f(node)` with the node as its own class.
-template <class F> class Dispatch final : public Visitor {
-public:
-    explicit Dispatch(F& f) : f_(f) {}
-#define SYSY_VIEW_DISPATCH(Name) \
-    void visit##Name(::Name& node) override { f_(node); }
-    SYSY_NODE_CLASSES(SYSY_VIEW_DISPATCH)
-#undef SYSY_VIEW_DISPATCH
-private:
-    F& f_;
-};
-template <class F> void dispatch(TreeNode& node, F&& f) {
-    Dispatch<F> visitor(f);
-    node.accept(visitor);
-}
 
 // ---- Folding ----
 
@@ -159,6 +126,8 @@ template <class N> TreeNode* wrapped_child(N& node) {
 // A float as the shortest text that reads back as the same float: "1.5",
 // "1e+10", "inf", "nan". Returns the length; `out` needs 32 bytes.
 size_t float_text(float value, char* out);
+// The same for a double.
+size_t double_text(double value, char* out);
 
 // What a node holds besides children, for a label: its values in use, in
 // declaration order, separated by spaces: a name, a string literal as
@@ -175,7 +144,7 @@ struct Child {
 };
 
 // Appends the children of `node` to `out` in the order their text comes in
-// the source (the two-operand levels hold their right operand first).
+// the source: as declared, but the left operand of a two-operand level first.
 namespace detail {
 struct Collect {
     std::vector<Child>& out;
@@ -197,12 +166,15 @@ struct CountChildren {
 
 template <class N> void children_in_source_order(N& node, std::vector<Child>& out) {
     detail::Collect collect{out};
-    size_t first = out.size();
     for_each_member(node, collect);
-    auto by_begin = [](const Child& a, const Child& b) { return a.node->range.begin < b.node->range.begin; };
-    if (!std::is_sorted(out.begin() + first, out.end(), by_begin))
-        std::stable_sort(out.begin() + first, out.end(), by_begin);
 }
+#define SYSY_VIEW_OPERANDS(Name, LeftType, left, RightType, right)            \
+    inline void children_in_source_order(::Name& node, std::vector<Child>& out) { \
+        if (node.left) out.push_back({node.left.get(), #left, false});        \
+        if (node.right) out.push_back({node.right.get(), #right, false});     \
+    }
+SYSY_TWO_OPERAND_CLASSES(SYSY_VIEW_OPERANDS)
+#undef SYSY_VIEW_OPERANDS
 
 // How many children `node` has (each shown, folded or not, as one).
 template <class N> size_t child_count(N& node) {
@@ -236,7 +208,8 @@ public:
     explicit Sink(OutputBuffer& out) : out_(out) {}
     OutputBuffer& buffer() { return out_; }
 
-    void put(std::string_view text) {
+    // Inlined: most pieces are a few bytes, of a length known where they are written.
+    __attribute__((always_inline)) void put(std::string_view text) {
         if (text.size() <= OutputBuffer::small_piece) {
             char* at = out_.room(text.size());
             std::memcpy(at, text.data(), text.size());
@@ -245,7 +218,7 @@ public:
             out_.sputn(text.data(), static_cast<std::streamsize>(text.size()));
         }
     }
-    void put(char c) {
+    __attribute__((always_inline)) void put(char c) {
         char* at = out_.room(1);
         *at = c;
         out_.commit(at + 1);

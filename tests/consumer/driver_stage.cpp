@@ -1,5 +1,5 @@
 // driver_stage FILE: a stage that takes the driver itself, through
-// <sysy-frontend/driver.h>, which also needs Flex's FlexLexer.h. It parses
+// <sysy-frontend/driver.h>, which needs no Flex header. It parses
 // FILE quietly and checks that it gets a tree and no message.
 #include <sysy-frontend/driver.h>
 

@@ -11,8 +11,8 @@
 #   InstalledPkgConfig  pkg-config's flags from PREFIX
 #   BuildTreePackage    find_package() in BUILD_DIR
 #   AddSubdirectory     add_subdirectory(SOURCE_DIR), without GoogleTest
-# The stage-header consumer, count_nodes, is always compiled with
-# poison/FlexLexer.h (an #error) first on its include path. CXXFLAGS and
+# The consumers, count_nodes and driver_stage, are always compiled with
+# poison/FlexLexer.h (an #error) first on their include path. CXXFLAGS and
 # LDFLAGS, when set, reach every build.
 set -euo pipefail
 mode="$1" build="$2" source="$3" prefix="$4" libdir="$5" cxx="$6" generator="$7" binaries_name_build="$8"
@@ -94,27 +94,25 @@ Install)
     ;;
 InstalledPackage)
     # FlexLexer.h is hidden from the package's own search too (find_path looks
-    # only under an empty root), as on a machine without Flex: the package
-    # must be found all the same and say so once, though looked for twice.
+    # only under an empty root), as on a machine without Flex: no header of the
+    # package needs it, so the package is found and says nothing of it.
     mkdir -p "$work/no-flex"
     consumer_build "$work/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" \
         -DSYSY_EXPECTED_PACKAGE_DIR="$prefix/$libdir/cmake/SysYFrontend" -DSYSY_WITH_DRIVER=ON \
         -DCMAKE_FIND_ROOT_PATH="$work/no-flex" -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
-    told="$(grep -c "FlexLexer.h not found" "$work/configure.log" || true)"
-    [ "$told" = 1 ] || fail "the package told of the missing FlexLexer.h $told times, not once"
+    ! grep -q "FlexLexer" "$work/configure.log" || fail "the package spoke of FlexLexer.h"
     run_count_nodes "$work/build/count_nodes"
     run_driver_stage "$work/build/driver_stage"
-    # The poison works: with it, driver.h, which does need Flex's header,
-    # does not compile.
-    echo '#include <sysy-frontend/driver.h>' >"$work/driver_include.cpp"
-    if "$cxx" -std=c++17 -fsyntax-only -I"$poison" -I"$prefix/include" "$work/driver_include.cpp" 2>"$work/err"; then
-        fail "driver.h compiled with the poisoned FlexLexer.h first on the include path"
-    fi
-    grep -q "FlexLexer.h was included" "$work/err" || {
-        cat "$work/err" >&2
-        fail "driver.h failed to compile, but not on the poisoned FlexLexer.h"
-    }
-    echo "with the poisoned FlexLexer.h, driver.h does not compile, as it should not"
+    # Every installed header compiles with the poisoned FlexLexer.h first on
+    # the include path: none includes Flex's header.
+    for header in "$prefix/include/sysy-frontend/"*.h; do
+        echo "#include <sysy-frontend/$(basename "$header")>" >"$work/header_include.cpp"
+        "$cxx" -std=c++17 -fsyntax-only -I"$poison" -I"$prefix/include" "$work/header_include.cpp" 2>"$work/err" || {
+            cat "$work/err" >&2
+            fail "$(basename "$header") does not compile on its own with the poisoned FlexLexer.h"
+        }
+    done
+    echo "every installed header compiles without Flex's header"
     ;;
 InstalledPkgConfig)
     command -v pkg-config >/dev/null || fail "pkg-config is not installed"

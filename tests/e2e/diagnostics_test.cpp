@@ -1,7 +1,7 @@
 // Messages for a person (--diagnostics=human) and for programs
 // (--diagnostics=json): place, wording, source line and caret.
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
+#include "rapidjson_stack.h"
 
 #include <cstring>
 #include <sstream>
@@ -120,7 +120,7 @@ TEST_P(Diagnostics, JsonLinesCarryTheSameFacts) {
     std::istringstream lines(outcome.err);
     std::vector<std::string> messages;
     for (std::string line; std::getline(lines, line);) {
-        rapidjson::Document d;
+        sysy_json::Document d;
         d.Parse(line.c_str());
         ASSERT_FALSE(d.HasParseError()) << line;
         ASSERT_TRUE(d.IsObject());
@@ -163,7 +163,7 @@ TEST(Diagnostics, EveryExpectedTokenIsListed) {
     Outcome established = run_frontend({file});
     EXPECT_EQ(established.err, "1.1-26: syntax error, unexpected BRB\n");
     Outcome outcome = run_frontend({"--diagnostics=json", file});
-    rapidjson::Document d;
+    sysy_json::Document d;
     d.Parse(outcome.err.c_str());
     ASSERT_FALSE(d.HasParseError());
     std::vector<std::string> expected;

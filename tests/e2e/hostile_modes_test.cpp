@@ -2,7 +2,7 @@
 // not UTF-8, standard input that cannot be read. Limits are generous bounds,
 // never timings.
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
+#include "rapidjson_stack.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -111,7 +111,9 @@ TEST(Buffering, EachMessageIsOneWrite) {
     std::string file = temp_file("int a;\n" + repeat("@\n", 200) + "int b;\n");
     for (const std::string format : {"json", "human"}) {
         std::string trace = temp_file("", ".trace");
-        std::string command = "strace -f -e trace=write -o " + trace + " " + testing_support::frontend_path() +
+        // LeakSanitizer cannot run under ptrace: the sanitizer builds leave it out here.
+        std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" strace -f -e trace=write -o " + trace +
+                              " " + testing_support::frontend_path() +
                               " --check --error-limit=0 --diagnostics=" + format + " " + file +
                               " >/dev/null 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()) >> 8, 1) << command;
@@ -135,7 +137,7 @@ TEST(JsonLines, AFileNameThatIsNotUtf8IsEscapedAsTheDocumentEscapesIt) {
     std::istringstream in(lines.err);
     std::string first;
     std::getline(in, first);
-    rapidjson::Document line, whole;
+    sysy_json::Document line, whole;
     line.Parse<rapidjson::kParseValidateEncodingFlag>(first.c_str());
     whole.Parse<rapidjson::kParseValidateEncodingFlag>(document.out.c_str());
     ASSERT_FALSE(line.HasParseError()) << first;

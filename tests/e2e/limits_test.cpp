@@ -48,4 +48,30 @@ TEST(Limits, MemoryRunningOutDuringTheParseOrTheOutline) {
     expect_clean_failures("int main() {\n  f(" + repeat("1, ", 30000) + "1);\n}\n");
 }
 
+// The limits around what starting needs, 16 KiB apart: a static object that
+// cannot get its memory before main runs ends the process with one line
+// and status 1, not an abort. (At some 6,000 KiB the option parser's validators once
+// found no memory, nor any for the exception, and std::terminate aborted.)
+TEST(Limits, MemoryRunningOutWhileStarting) {
+    if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own shadow memory needs far more address space";
+    std::string path = temp_file("int main() { return 0; }\n");
+    int ran = 0;
+    for (long kib = 4096; kib <= 8192; kib += 16) {
+        for (bool options : {false, true}) {
+            RunOptions run;
+            run.memory_kib = kib;
+            run.discard_out = true;
+            auto outcome = options ? run_frontend({"--check", path}, run) : run_frontend({path}, run);
+            SCOPED_TRACE("limit " + std::to_string(kib) + " KiB" + (options ? ", --check" : ""));
+            if (outcome.status == 127) continue;  // the loader could not map the libraries
+            ++ran;
+            if (outcome.status == 0) continue;
+            EXPECT_EQ(outcome.status, 1);
+            EXPECT_EQ(outcome.err.rfind("sysy-frontend: ", 0), 0u) << outcome.err;
+            EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+        }
+    }
+    EXPECT_GT(ran, 0) << "no limit let the program start";
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -105,6 +106,12 @@ TEST(ParallelCheck, ThreadsThatCannotBeHadForLackOfAddressSpace) {
 }
 
 TEST(ParallelCheck, ThreadsThatCannotBeHadForLackOfProcesses) {
+    // LeakSanitizer checks from a thread of its own at the end, which cannot
+    // be had here either.
+    if (address_sanitizer) {
+        const char* given = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(given ? given : "") + ":detect_leaks=0").c_str(), 1);
+    }
     auto files = forty_small_files();
     for (const auto& options : formats) {
         SCOPED_TRACE(options.back());
@@ -128,7 +135,8 @@ TEST(ParallelCheck, WorkersDoNotRunAheadOfTheWriterInMemory) {
     auto files = files_of(sources);
     RunOptions limits;
     limits.memory_mib = 1024;  // the large file alone needs under 400 MiB
-    expect_one_after_another({"--check", "--diagnostics=human"}, files, limits);
+    // Every message shown: the error limit would keep the output small.
+    expect_one_after_another({"--check", "--diagnostics=human", "--error-limit=0"}, files, limits);
 }
 
 // A file that runs out of memory on its own ends the run with one line, after

@@ -4,7 +4,8 @@
 //   node browser_test.js CHROMIUM WORK PAGES PAGE_SOURCE
 //
 // WORK holds node_modules/puppeteer-core; PAGES the pages browser_test.sh
-// made (page.html from PAGE_SOURCE, failed.html, big.html). Screenshots are
+// made (page.html from PAGE_SOURCE, failed.html, big.html, functions.html,
+// marks6000.html, marks60000.html, lines.html). Screenshots are
 // left in PAGES. Exits 1 at the first failed check.
 'use strict';
 const fs = require('fs');
@@ -86,6 +87,23 @@ async function clickCharacter(page, line, offset) {
   if (!check(box !== null, 'character ' + offset + ' of line ' + (line + 1) + ' is drawn')) return false;
   await page.mouse.click(box.x, box.y);
   return true;
+}
+
+// Two frames: what a scroll or a key asked for is drawn.
+function frames(page) {
+  return page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+}
+
+// The current search match, its line, whether it is in view, and the count.
+function foundInView(page) {
+  return page.evaluate(() => {
+    const found = document.querySelector('#source .found');
+    const box = document.getElementById('source').getBoundingClientRect();
+    const r = found && found.getBoundingClientRect();
+    return { text: found && found.textContent, line: found ? Number(found.closest('.tx').dataset.line) : -1,
+      visible: !!r && r.top >= box.top && r.bottom <= box.bottom && r.left >= box.left && r.right <= box.right,
+      status: (document.getElementById('search-status') || { textContent: '' }).textContent };
+  });
 }
 
 async function open(browser, name) {
@@ -229,6 +247,130 @@ async function run() {
         check(row !== null, 'clicking there selects ' + JSON.stringify(row));
       }
       await page.screenshot({ path: path.join(pages, 'big.png') });
+      check(errors.length === 0, 'no script errors: ' + errors.join('; '));
+      await page.close();
+    }
+
+    // ---- Search: text that is not drawn is found ----
+    {
+      const { page, errors } = await open(browser, 'functions.html');
+      const source = fs.readFileSync(path.join(pages, 'functions.sy'), 'utf8');
+      const wanted = source.split('\n').findIndex((l) => l.startsWith('int f2000('));
+      const functions = source.split('\n').filter((l) => l.startsWith('int f')).length;
+      check(wanted > 500, 'int f2000( is on line ' + (wanted + 1) + ', far below the lines drawn');
+      await page.keyboard.down('Control');
+      await page.keyboard.press('f');
+      await page.keyboard.up('Control');
+      if (check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'search'),
+        'Ctrl+F goes to the search box')) {
+      await page.keyboard.type('int f2000(');
+      await page.keyboard.press('Enter');
+      await frames(page);
+      const shown = await foundInView(page);
+      check(shown.text === 'int f2000(', 'searching "int f2000(" marks it: ' + JSON.stringify(shown.text));
+      check(shown.line === wanted, 'on its line ' + (wanted + 1) + ': ' + (shown.line + 1));
+      check(shown.visible, 'and shows it');
+      check(shown.status === '1 of 1', 'one match: ' + shown.status);
+      // Many matches: counted, and Enter and Shift+Enter step through them.
+      await page.click('#search', { clickCount: 3 });
+      await page.keyboard.type('RETURN A;');
+      await frames(page);
+      const first = await foundInView(page);
+      check(first.status.endsWith(' of ' + functions), 'every function\'s "return a;", without regard to case: ' + first.status);
+      await page.keyboard.press('Enter');
+      await frames(page);
+      const second = await foundInView(page);
+      check(second.line > first.line && second.visible, 'Enter shows the next: line ' + (second.line + 1));
+      await page.keyboard.down('Shift');
+      await page.keyboard.press('Enter');
+      await page.keyboard.up('Shift');
+      await frames(page);
+      check((await foundInView(page)).line === first.line, 'Shift+Enter the one before');
+      await page.click('#search', { clickCount: 3 });
+      await page.keyboard.type('no such text');
+      check((await foundInView(page)).status === 'not found', 'and says when there is none');
+      }
+      check(errors.length === 0, 'no script errors: ' + errors.join('; '));
+      await page.close();
+    }
+
+    // ---- One line of many marks ----
+    // The work grows with the number of marks: ten times as many marks may
+    // cost ten times as much (up to twenty), not a hundred. (Drawn once per
+    // mark for each mark, 60,000 took 42 s to load, 32 times 6,000.)
+    {
+      const costs = {};
+      for (const n of [6000, 60000]) {
+        const started = Date.now();
+        const { page, errors } = await open(browser, 'marks' + n + '.html');
+        const loaded = Date.now() - started;
+        const marks = await page.evaluate(() => document.querySelectorAll('#source .ln .err').length);
+        check(marks === n, n + ' stray characters, ' + marks + ' marks drawn');
+        const more = await page.evaluate(() => document.querySelector('#source .ln.error').textContent);
+        const rest = /and (\d+) more on this line/.exec(more);
+        check(more.split('\u2190').length === 4 && rest && Number(rest[1]) >= n - 3,
+          'three messages beside it and how many more: ' + more.slice(-100));
+        // Searching '@' marks every character once more, and draws the line again.
+        const searched = await page.evaluate(() => {
+          const input = document.getElementById('search');
+          if (!input) return -1;
+          const t = performance.now();
+          input.value = '@';
+          input.dispatchEvent(new Event('input'));
+          return performance.now() - t;
+        });
+        const hits = await page.evaluate(() => document.querySelectorAll('#source .ln .hit, #source .ln .found').length);
+        check(hits === n, 'and the search for "@" marks them all: ' + hits);
+        costs[n] = { loaded, searched };
+        check(errors.length === 0, 'no script errors: ' + errors.join('; '));
+        await page.close();
+      }
+      const [small, big] = [costs[6000], costs[60000]];
+      console.log('     marks: 6,000 load in ' + small.loaded + ' ms, search in ' + Math.round(small.searched) +
+        ' ms; 60,000 in ' + big.loaded + ' ms and ' + Math.round(big.searched) + ' ms');
+      check(big.loaded < 20 * Math.max(small.loaded, 100), 'ten times the marks load in at most twenty times the time');
+      check(big.searched < 20 * Math.max(small.searched, 20), 'and are searched in at most twenty times the time');
+    }
+
+    // ---- 3,000,003 lines ----
+    {
+      const { page, errors } = await open(browser, 'lines.html');
+      const error = await page.evaluate(() => {
+        const row = document.querySelector('#source .ln.error');
+        const box = document.getElementById('source').getBoundingClientRect();
+        const r = row && row.getBoundingClientRect();
+        return { line: row && row.querySelector('.no').textContent, visible: !!r && r.top >= box.top && r.bottom <= box.bottom,
+          marked: row && (row.querySelector('.err, .err-at') || {}).className };
+      });
+      check(error.line === '3000003', 'the error on line 3,000,003 is drawn: ' + error.line);
+      check(error.visible && !!error.marked, 'in view, and marked');
+      const at = (where) => page.evaluate(async (where) => {
+        const source = document.getElementById('source');
+        source.scrollTop = where === 'end' ? source.scrollHeight : where;
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        const box = source.getBoundingClientRect();
+        const shown = [...source.querySelectorAll('.ln')].filter((row) => {
+          const r = row.getBoundingClientRect();
+          return r.top >= box.top - 1 && r.bottom <= box.bottom + 1;
+        }).map((row) => Number(row.querySelector('.no').textContent)).sort((a, b) => a - b);
+        return { first: shown[0], last: shown[shown.length - 1], count: shown.length, top: source.scrollTop,
+          range: source.scrollHeight - source.clientHeight };
+      }, where);
+      const top = await at(0);
+      check(top.first === 1, 'scrolled to the top, line 1 is in view: ' + top.first);
+      const bottom = await at('end');
+      check(bottom.last === 3000003, 'scrolled to the end, the last line is in view: ' + bottom.last);
+      // One pixel of scrolling never skips a line, anywhere in the range.
+      let skipped = 0;
+      for (const fraction of [0.1, 0.37, 0.5, 0.82, 0.999]) {
+        const p = Math.floor(bottom.range * fraction);
+        const here = await at(p), next = await at(p + 1);
+        if (!(next.first >= here.first && next.first <= here.last + 1 && here.count > 5)) {
+          skipped++;
+          console.log('     at ' + p + ': lines ' + here.first + '-' + here.last + ', a pixel on ' + next.first + '-' + next.last);
+        }
+      }
+      check(skipped === 0, 'a pixel of scrolling moves by less than the lines in view, everywhere');
       check(errors.length === 0, 'no script errors: ' + errors.join('; '));
       await page.close();
     }

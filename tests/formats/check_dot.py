@@ -5,8 +5,9 @@
 
 Each case runs the front end, renders its graph with `dot -Tsvg` (which
 must exit 0 and say nothing: a warning about the input, such as text that
-is not UTF-8, is a fault), and looks for the expected texts among the SVG's
-<text> elements, each a line of a label as a person sees it. The SVGs stay
+is not UTF-8, is a fault), parses the SVG with an XML parser (it must be
+well-formed), and looks for the expected texts among the SVG's <text>
+elements, each a line of a label as a person sees it. The SVGs stay
 in OUT_DIR. Exits 77 (a skip) when dot is not installed.
 """
 import os
@@ -52,6 +53,10 @@ def main(argv):
         ("awkward-strings", [awkward], 0,
          ["\"q\\\"b\\\\s&amp;<>|{}\u2409T\u2401\u00ff\u4e2d \\n\"", "\"</script><!-- -->\"", "\"\\\\\\\\\"",
           "putf", "UnaryExp"], []),
+        # U+FFFE and U+FFFF, which XML does not allow, as U+FFFD; the
+        # Latin-1 reading of a stray byte 0x85 (U+0085) it does.
+        ("xml-illegal", [os.path.join(programs, "xml_illegal.sy")], 0,
+         ["\"a\ufffd b\ufffd c\u0085 d\"", "putf"], []),
         ("syntax-error", [failed], 1,
          ["5:5: error: unexpected 'return', expected ';'"], ["CompUnit", "FuncDef"]),
     ]
@@ -68,7 +73,11 @@ def main(argv):
             continue
         with open(os.path.join(out_dir, name + ".svg"), "wb") as f:
             f.write(render.stdout)
-        found, drawn = texts(render.stdout)
+        try:
+            found, drawn = texts(render.stdout)
+        except ElementTree.ParseError as e:
+            faults.append("%s: the SVG is not well-formed XML: %s" % (name, e))
+            continue
         statements = sum(1 for line in run.stdout.decode(errors="replace").splitlines()
                          if re.match(r"  [nd][0-9]+ \[", line))
         if drawn != statements:

@@ -23,6 +23,7 @@ programs/ when CORPUS_DIR exists), with and without --fold:
 Exits 77 (a skip) when jsonschema cannot be imported.
 """
 import bisect
+import codecs
 import collections
 import concurrent.futures
 import json
@@ -54,6 +55,19 @@ def outline_counts(text, kinds):
         if label in kinds:
             counts[label] += 1
     return {k: n // 2 for k, n in counts.items()}
+
+
+def latin1_fallback(error):
+    """One byte that begins no UTF-8 sequence: the character of its number."""
+    return chr(error.object[error.start]), error.start + 1
+
+
+codecs.register_error("sysy-latin1", latin1_fallback)
+
+
+def as_json_text(data):
+    """Bytes as the JSON writer gives them: UTF-8 as it is, other bytes as Latin-1."""
+    return data.decode("utf-8", "sysy-latin1")
 
 
 def nodes(tree):
@@ -203,6 +217,9 @@ def check(frontend, path):
                     faults.append("%s: %s %s %r is not in its text %r" % (where, node["kind"], key, word, text[:80]))
             if "stringConst" in node and not (text.startswith(b'"') and text.endswith(b'"')):
                 faults.append("%s: a string literal's text is %r" % (where, text[:80]))
+            if "stringConst" in node and node.get("stringConstAsWritten") != as_json_text(text):
+                faults.append("%s: stringConstAsWritten %r is not the literal's text %r" % (
+                    where, node.get("stringConstAsWritten"), text[:80]))
             if parent and not (parent["begin"]["offset"] <= node["begin"]["offset"]
                                <= node["end"]["offset"] <= parent["end"]["offset"]):
                 faults.append("%s: %s lies outside its parent %s" % (where, node["kind"], parent["kind"]))

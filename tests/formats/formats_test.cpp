@@ -4,7 +4,7 @@
 // tools judge the rest: check_json.py (JSON Schema), check_dot.py (Graphviz)
 // and browser_test.mjs (Chromium).
 #include <gtest/gtest.h>
-#include <rapidjson/document.h>
+#include "rapidjson_stack.h"
 #include <rapidjson/error/en.h>
 
 #include <cctype>
@@ -59,7 +59,7 @@ std::string json_of(const std::string& source, bool fold = false) {
 
 // Parses a JSON text strictly: UTF-8 checked, numbers to full precision,
 // without recursion (the trees can be deep).
-void parse_json(rapidjson::Document& doc, const std::string& text) {
+void parse_json(sysy_json::Document& doc, const std::string& text) {
     doc.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag |
               rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     ASSERT_FALSE(doc.HasParseError()) << rapidjson::GetParseError_En(doc.GetParseError()) << " at "
@@ -94,7 +94,7 @@ TEST(JsonText, EveryByteValueGivesValidJsonThatReadsBackAsTheByteOrItsLatin1Char
         std::string byte(1, static_cast<char>(b));
         for (bool for_html : {false, true}) {
             std::string text = json_text("a" + byte + "z", for_html);
-            rapidjson::Document doc;
+            sysy_json::Document doc;
             parse_json(doc, text);
             ASSERT_TRUE(doc.IsString()) << b;
             EXPECT_EQ(std::string(doc.GetString(), doc.GetStringLength()), "a" + latin1_as_utf8(byte) + "z") << b;
@@ -136,7 +136,7 @@ TEST(JsonText, AStringLiteralOfEveryByteThroughTheProgramIsValidJson) {
     std::string path = temp_file("int main() { putf(\"" + literal + "\"); return 0; }");
     auto run = run_frontend({"--emit=json", path});
     ASSERT_EQ(run.status, 0) << run.err;
-    rapidjson::Document doc;
+    sysy_json::Document doc;
     parse_json(doc, run.out);
     // CompUnit > FuncDef > Block > Stmt > UnaryExp (the call) > FuncRParams > UnaryExp (the string).
     const auto& call = doc["tree"]["declDefList"][0]["funcDef"]["block"]["blockItemList"][0]["stmt"]["exp"]["addExp"]
@@ -183,7 +183,7 @@ TEST(JsonNumbers, EveryFloatReadsBackAsTheSameFloat) {
     ASSERT_TRUE(parsed.ok());
     Floats tree;
     parsed.tree->accept(tree);
-    rapidjson::Document doc;
+    sysy_json::Document doc;
     parse_json(doc, emit(parsed, Format::json, false));
     std::vector<const rapidjson::Value*> json;
     json_floats(doc["tree"], json);
@@ -272,7 +272,7 @@ TEST(Folding, ANodeFoldsWhenItOnlyWrapsOneChildCoveringTheSameText) {
         {"a = f();", "AssignStmt<BlockItem Stmt> LVal UnaryExp<Exp AddExp MulExp>"},
     };
     for (const auto& c : cases) {
-        rapidjson::Document doc;
+        sysy_json::Document doc;
         parse_json(doc, json_of("int f(int a, int b) { " + c.body + " }", true));
         const auto& function = doc["tree"]["declDefList"][0];
         EXPECT_STREQ(function["kind"].GetString(), "FuncDef");
@@ -286,10 +286,104 @@ TEST(Folding, ANodeFoldsWhenItOnlyWrapsOneChildCoveringTheSameText) {
     }
 }
 
+// ---- A string literal: the tree's value and the text as written ----
+
+// Each literal with what the tree holds: a timing statement inside it is
+// rewritten as the program's text is, and a literal continued over lines has
+// a space before each line break; as written is the file's own bytes.
+TEST(Json, AStringLiteralIsGivenAsTheTreeHoldsItAndAsWritten) {
+    const struct {
+        const char* literal;
+        const char* in_tree;
+    } cases[] = {
+        {"\"a starttime(); b\"", "\"a _sysy_starttime(1); b\""},
+        {"\"b stoptime(); c\"", "\"b _sysy_stoptime(1); c\""},
+        {"\"x\\\ny\"", "\"x\\ \ny\""},
+        {"\"x\\\r\ny\"", nullptr},  // whatever the tree holds; as written keeps the carriage return
+        {"\"plain %d\\n\"", "\"plain %d\\n\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.literal);
+        sysy::ParseResult parsed = sysy::parse_text(std::string("int main() { putf(") + c.literal + "); return 0; }");
+        ASSERT_TRUE(parsed.tree);
+        for (bool fold : {false, true}) {
+            sysy_json::Document doc;
+            parse_json(doc, emit(parsed, Format::json, fold));
+            // Down to the literal: the first UnaryExp with a stringConst.
+            std::vector<const rapidjson::Value*> todo{&doc["tree"]};
+            const rapidjson::Value* literal = nullptr;
+            while (!todo.empty() && !literal) {
+                const rapidjson::Value* v = todo.back();
+                todo.pop_back();
+                if (v->IsObject()) {
+                    if (v->HasMember("stringConst")) literal = v;
+                    for (auto& m : v->GetObject()) todo.push_back(&m.value);
+                } else if (v->IsArray()) {
+                    for (auto& e : v->GetArray()) todo.push_back(&e);
+                }
+            }
+            ASSERT_NE(literal, nullptr);
+            EXPECT_STREQ((*literal)["kind"].GetString(), "UnaryExp");
+            ASSERT_TRUE(literal->HasMember("stringConstAsWritten"));
+            EXPECT_EQ((*literal)["stringConstAsWritten"].GetString(), std::string(c.literal));
+            if (c.in_tree) {
+                EXPECT_EQ((*literal)["stringConst"].GetString(), std::string(c.in_tree));
+            }
+        }
+    }
+    // No literal, no entry.
+    EXPECT_EQ(json_of("int main() { return f(1); }").find("AsWritten"), std::string::npos);
+}
+
+// ---- The caller's extra fields ----
+
+// A hook that gives every Number its value doubled and its literal's length,
+// every call a flag: each view shows them, and without a hook nothing changes.
+TEST(Formats, ExtraFieldsFromTheCallerReachEveryView) {
+    sysy::ParseResult parsed = sysy::parse_text("int main() { return f(21) + 0.25; }");
+    ASSERT_TRUE(parsed.ok());
+    ParsedFile file{parsed.tree.get(), parsed.source.get(), &parsed.diagnostics, "test.sy"};
+    EmitOptions options;
+    options.fold = true;
+    int calls = 0;
+    options.fields = [&](const TreeNode& node, NodeFields& fields) {
+        ++calls;
+        if (auto* number = node_cast<Number>(&node)) {
+            if (number->type == TYPE_INT) fields.integer("twice", 2 * number->intNum);
+            else fields.real("twice", 2.0 * number->floatNum);
+            fields.text("spelled", parsed.source->text_of(node.range));
+        }
+        if (auto* call = node_cast<UnaryExp>(&node)) fields.flag("call", call->kind() == UnaryExp::Kind::Call);
+    };
+    StringOutput json, dot, html;
+    write_json(file, options, json);
+    write_dot(file, options, dot);
+    write_html(file, options, html);
+    std::string j = json.take(), d = dot.take(), h = html.take();
+    EXPECT_GT(calls, 0);
+    EXPECT_NE(j.find("\"intNum\":21,\"twice\":42,\"spelled\":\"21\"}"), std::string::npos) << j;
+    EXPECT_NE(j.find("\"floatNum\":0.25,\"twice\":0.5,\"spelled\":\"0.25\"}"), std::string::npos) << j;
+    EXPECT_NE(j.find("\"identifier\":\"f\",\"funcRParams\":"), std::string::npos) << j;
+    EXPECT_NE(j.find(",\"call\":true}"), std::string::npos) << j;
+    sysy_json::Document doc;
+    parse_json(doc, j);
+    EXPECT_NE(d.find("Number\\nint 21\\ntwice: 42\\nspelled: 21\""), std::string::npos) << d;
+    EXPECT_NE(h.find("\"stride\":8"), std::string::npos);
+    EXPECT_NE(h.find("{\"twice\":42,\"spelled\":\"21\"}"), std::string::npos);
+    // Without a hook: the bytes of before.
+    options.fields = nullptr;
+    std::string plain = emit(parsed, Format::json, true);
+    StringOutput again;
+    write_json(file, options, again);
+    EXPECT_EQ(again.take(), plain);
+    EXPECT_EQ(plain.find("twice"), std::string::npos);
+    EXPECT_EQ(emit(parsed, Format::html, true).find("\"stride\":8"), std::string::npos);
+}
+
 // ---- Failed parses and missing files ----
 
 TEST(Json, AFailedParseIsADocumentWithNoTreeAndItsDiagnostics) {
-    rapidjson::Document doc;
+    sysy_json::Document doc;
     parse_json(doc, json_of("int main() { return 0 }"));
     EXPECT_TRUE(doc["tree"].IsNull());
     ASSERT_EQ(doc["diagnostics"].Size(), 1u);
@@ -305,7 +399,7 @@ TEST(Json, AFailedParseIsADocumentWithNoTreeAndItsDiagnostics) {
 TEST(Formats, AFileThatCouldNotBeReadHasItsMessageAndNothingElse) {
     sysy::ParseResult parsed = sysy::parse_file("/nonexistent/dir/x.sy");
     ASSERT_EQ(parsed.source, nullptr);
-    rapidjson::Document doc;
+    sysy_json::Document doc;
     parse_json(doc, emit(parsed, Format::json, false));
     EXPECT_TRUE(doc["tree"].IsNull());
     EXPECT_STREQ(doc["diagnostics"][0]["kind"].GetString(), "unreadable_file");
@@ -360,7 +454,7 @@ TEST(Html, NothingInTheProgramCanEndTheDataBlockAndPositionsCountCharacters) {
     for (size_t at = html.find("</script>"); at != std::string::npos; at = html.find("</script>", at + 1)) ++count;
     EXPECT_EQ(count, 2u);  // the data's and the page script's
     EXPECT_EQ(html.find("<!--"), std::string::npos);
-    rapidjson::Document doc;
+    sysy_json::Document doc;
     parse_json(doc, html.substr(start, end - start));
     EXPECT_EQ(std::string(doc["source"].GetString(), doc["source"].GetStringLength()), source);
     // The VarDef x begins 22 bytes in, 16 characters of the text as the page
@@ -392,7 +486,7 @@ TEST(Formats, TheDeepestTreesAreWrittenWholeUnderA64KiBStack) {
         if (std::string(fold) == "--no-fold") {
             auto json = run_frontend({"--emit=json", path}, small);
             ASSERT_EQ(json.status, 0) << json.err;
-            rapidjson::Document doc;
+            sysy_json::Document doc;
             parse_json(doc, json.out);
             size_t parentheses = 0;
             for (size_t at = json.out.find("\"PrimaryExp\""); at != std::string::npos;
@@ -402,7 +496,7 @@ TEST(Formats, TheDeepestTreesAreWrittenWholeUnderA64KiBStack) {
         } else {
             auto json = run_frontend({"--emit=json", fold, path}, small);
             ASSERT_EQ(json.status, 0) << json.err;
-            rapidjson::Document doc;
+            sysy_json::Document doc;
             parse_json(doc, json.out);
         }
         auto dot = run_frontend({"--emit=dot", fold, path}, small);
@@ -439,7 +533,7 @@ TEST(Formats, EachFileIsOneDocumentAndFoldingHasItsDefaults) {
     size_t newline = json.out.find('\n');
     ASSERT_EQ(json.out.find('\n', newline + 1), json.out.size() - 1);  // two lines
     for (const std::string& line : {json.out.substr(0, newline), json.out.substr(newline + 1)}) {
-        rapidjson::Document doc;
+        sysy_json::Document doc;
         parse_json(doc, line);
         EXPECT_FALSE(doc["fold"].GetBool());
     }

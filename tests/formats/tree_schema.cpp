@@ -3,9 +3,7 @@
 // their kind (child, list, value) and C++ type. A test keeps the committed
 // file equal to what this writes; after a change to the classes:
 //   build/tests/tree_schema > docs/tree.schema.json
-#include <rapidjson/document.h>
-#include <rapidjson/writer.h>
-#include <rapidjson/stringbuffer.h>
+#include "rapidjson_stack.h"
 
 #include <cstdio>
 #include <string>
@@ -18,14 +16,30 @@
 namespace {
 
 using rapidjson::Value;
-rapidjson::Document schema;
+sysy_json::Document schema;
 auto& memory = schema.GetAllocator();
 
 Value text(const std::string& s) { return Value(s.c_str(), static_cast<rapidjson::SizeType>(s.size()), memory); }
 
+// A deep copy. RapidJSON's own (Value(value, allocator)) goes through a
+// document on the default stack, which rapidjson_stack.h avoids.
+Value copy(const Value& value) {
+    if (value.IsObject()) {
+        Value v(rapidjson::kObjectType);
+        for (const auto& member : value.GetObject()) v.AddMember(copy(member.name), copy(member.value), memory);
+        return v;
+    }
+    if (value.IsArray()) {
+        Value v(rapidjson::kArrayType);
+        for (const auto& item : value.GetArray()) v.PushBack(copy(item), memory);
+        return v;
+    }
+    return Value(value, memory);
+}
+
 Value object(std::initializer_list<std::pair<const char*, Value>> entries) {
     Value v(rapidjson::kObjectType);
-    for (auto& entry : entries) v.AddMember(text(entry.first), Value(const_cast<Value&>(entry.second), memory), memory);
+    for (auto& entry : entries) v.AddMember(text(entry.first), copy(entry.second), memory);
     return v;
 }
 
@@ -96,13 +110,34 @@ struct ClassSchema {
                              memory);
     }
     void value(const char* type, const char* member) {
-        properties.AddMember(text(member), value_schema(type), memory);
+        Value schema = value_schema(type);
+        if (std::string(member) == "stringConst") {
+            // A string literal comes twice: as the tree holds it and as the file has it.
+            schema.AddMember("description",
+                             text("the literal as the tree holds it (UnaryExp::stringConst): quotes and escapes as "
+                                  "written, but a timing statement inside it rewritten as the program's text is "
+                                  "(\"_sysy_starttime(2);\") and a space before each line break of a literal "
+                                  "continued over lines"),
+                             memory);
+            properties.AddMember(text(member), std::move(schema), memory);
+            properties.AddMember(
+                "stringConstAsWritten",
+                object({{"description", text("the literal as the file has it, its bytes from begin to end")},
+                        {"type", text("string")},
+                        {"minLength", Value(1)}}),
+                memory);
+            dependent.AddMember(text(member), array({"stringConstAsWritten"}), memory);
+            return;
+        }
+        properties.AddMember(text(member), std::move(schema), memory);
     }
+    // Entries that come only together: {"stringConst": ["stringConstAsWritten"]}.
+    Value dependent{rapidjson::kObjectType};
 };
 
 std::string compact(const Value& v) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    sysy_json::StringBuffer buffer;
+    sysy_json::Writer<sysy_json::StringBuffer> writer(buffer);
     v.Accept(writer);
     std::string text(buffer.GetString(), buffer.GetSize());
     // A space after each ':' and ',' outside strings, as people write it.
@@ -158,7 +193,8 @@ void layout(const Value& v, size_t indent, std::string& out) {
 }  // namespace
 
 int main() {
-    std::vector<std::string> kinds(tree_view::kind_names, tree_view::kind_names + tree_view::kind_count);
+    std::vector<std::string> kinds;
+    for (int k = 0; k < node_kind_count; ++k) kinds.push_back(node_kind_name(static_cast<NodeKind>(k)));
     std::vector<std::string> diagnostic_kinds;
     // Every kind of diagnostics.def.
 #define DIAGNOSTIC(Name, Severity, Text, Established, Stream) \
@@ -248,12 +284,13 @@ int main() {
     {                                                                                            \
         ClassSchema c(#Name);                                                                    \
         SYSY_NODE_MEMBERS(Name, SCHEMA_CHILD, SCHEMA_LIST, SCHEMA_VALUE)                         \
-        defs.AddMember(text(#Name),                                                              \
-                       object({{"type", text("object")},                                         \
-                               {"required", array({"kind", "begin", "end"})},                    \
-                               {"additionalProperties", Value(false)},                           \
-                               {"properties", std::move(c.properties)}}),                        \
-                       memory);                                                                  \
+        Value class_schema = object({{"type", text("object")},                                   \
+                                     {"required", array({"kind", "begin", "end"})},              \
+                                     {"additionalProperties", Value(false)},                     \
+                                     {"properties", std::move(c.properties)}});                  \
+        if (c.dependent.MemberCount() > 0)                                                       \
+            class_schema.AddMember("dependentRequired", std::move(c.dependent), memory);         \
+        defs.AddMember(text(#Name), std::move(class_schema), memory);                            \
     }
     SYSY_NODE_CLASSES(SCHEMA_CLASS)
 

@@ -136,8 +136,9 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
             rlimit limit{rlim_t(options.stack_kib) * 1024, rlim_t(options.stack_kib) * 1024};
             setrlimit(RLIMIT_STACK, &limit);
         }
-        if (options.memory_mib > 0) {
-            rlimit limit{rlim_t(options.memory_mib) << 20, rlim_t(options.memory_mib) << 20};
+        if (options.memory_mib > 0 || options.memory_kib > 0) {
+            rlim_t bytes = options.memory_kib > 0 ? rlim_t(options.memory_kib) << 10 : rlim_t(options.memory_mib) << 20;
+            rlimit limit{bytes, bytes};
             setrlimit(RLIMIT_AS, &limit);
         }
         if (options.processes > 0) {

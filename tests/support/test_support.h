@@ -48,6 +48,7 @@ struct RunOptions {
     std::string out_file = {};
     // Standard output is closed when the program starts.
     bool close_out = false;
+    long memory_kib = 0;  // memory_mib in KiB, for a finer limit (0: memory_mib)
     // Standard input is closed when the program starts.
     bool close_in = false;
     // The child's limit on processes (RLIMIT_NPROC), which its threads count

@@ -3,8 +3,10 @@
 
 #include <sstream>
 
+#include "FlexLexer.hh"
 #include "diagnostic_format.h"
 #include "driver.h"
+#include "tokens.h"
 #include "test_support.h"
 
 namespace {
@@ -56,6 +58,18 @@ std::vector<std::string> tokens(const std::string& text) {
 }
 
 using V = std::vector<std::string>;
+
+// Every token of the list that has a spelling scans as that token, alone and
+// between spaces.
+TEST(Scanner, EverySpellingOfTheTokenListScansAsItsToken) {
+    for (int i = 0; i < sysy::token_count; ++i) {
+        auto kind = static_cast<sysy::TokenKind>(i);
+        std::string spelled = sysy::token_spelling(kind);
+        if (spelled.empty()) continue;
+        EXPECT_EQ(tokens(spelled), V{sysy::token_name(kind)}) << spelled;
+        EXPECT_EQ(tokens(" " + spelled + " "), V{sysy::token_name(kind)}) << spelled;
+    }
+}
 
 TEST(Scanner, KeywordsAndIdentifiers) {
     EXPECT_EQ(tokens("int Int int_1 ifx returned _1 void float const if else while break continue return"),

@@ -2,7 +2,8 @@
 // The data block holds the source text and the tree in pre-order, seven
 // entries per node: class, member (2 x index + 1 for a list element; -1 for
 // the root), begin, end (in characters of the text), number of children,
-// value (0 for none) and the classes folded into it (0 for none). Source
+// value (0 for none) and the classes folded into it (0 for none); with
+// a stride of 8, an eighth: the caller's fields, an object (0 for none). Source
 // lines are drawn only where they are in view; tree rows only when their
 // parent is opened, so a big program costs little until it is explored.
 (function () {
@@ -22,7 +23,8 @@
   // ---- The tree ----
 
   const flat = data.tree || [];
-  const count = flat.length / 7;
+  const stride = data.stride || 7;  // 8 with the caller's fields of each node
+  const count = flat.length / stride;
   const kind = new Uint8Array(count);
   const member = new Int32Array(count);
   const begin = new Uint32Array(count);
@@ -33,12 +35,13 @@
   const after = new Uint32Array(count);  // one past the node's last descendant
   const value = new Array(count);
   const folded = new Array(count);
+  const fields = new Array(count);
   {
     // No recursion: a tree may be thousands of levels deep.
     const open = [];
     const left = new Uint32Array(count);
     for (let i = 0; i < count; i++) {
-      const o = 7 * i;
+      const o = stride * i;
       kind[i] = flat[o];
       member[i] = flat[o + 1];
       begin[i] = flat[o + 2];
@@ -46,6 +49,7 @@
       kids[i] = flat[o + 4];
       value[i] = flat[o + 5] || '';
       folded[i] = flat[o + 6] || null;
+      fields[i] = stride > 7 ? flat[o + 7] || null : null;
       const up = open.length ? open[open.length - 1] : -1;
       parent[i] = up;
       depth[i] = up < 0 ? 0 : depth[up] + 1;
@@ -121,11 +125,24 @@
   const errors = diagnostics.filter((d) => d.severity === 'error').length;
   $('summary').textContent = (count ? count + ' nodes' + (data.fold ? ' (folded)' : '') : 'no tree') +
     (errors ? ', ' + errors + (errors === 1 ? ' error' : ' errors') : '');
-  for (const d of diagnostics) {
-    const item = el('li', d.severity === 'note' ? 'note' : 'error',
-      (text !== null ? position(Math.min(d.begin, text.length)) + ': ' : '') + d.severity + ': ' + d.message);
-    if (text !== null) item.addEventListener('click', () => { scrollToLine(d.line); });
-    $('diagnostics').appendChild(item);
+  // The list of messages: the first ones, and how many more (a file of
+  // stray bytes has one per byte).
+  const listed = 1000;
+  {
+    const list = $('diagnostics');
+    const batch = document.createDocumentFragment();
+    diagnostics.slice(0, listed).forEach((d, k) => {
+      const item = el('li', d.severity === 'note' ? 'note' : 'error',
+        (text !== null ? position(Math.min(d.begin, text.length)) + ': ' : '') + d.severity + ': ' + d.message);
+      item.dataset.diagnostic = k;
+      batch.appendChild(item);
+    });
+    if (diagnostics.length > listed) batch.appendChild(el('li', 'note', '\u2026 and ' + (diagnostics.length - listed) + ' more'));
+    list.appendChild(batch);
+    list.addEventListener('click', (event) => {
+      const item = event.target.closest('li');
+      if (item && item.dataset.diagnostic !== undefined && text !== null) scrollToLine(diagnostics[Number(item.dataset.diagnostic)].line);
+    });
   }
 
   // ---- Source view: only the lines in view are in the document ----
@@ -136,86 +153,194 @@
   const gutter = String(lineCount).length + 1;
   let selected = -1;
 
+  // Browsers cap an element's height (Chromium at 33,554,432 px, Firefox
+  // lower): past this height the scroll range stands for all the lines, each
+  // pixel of it for a few of them, and the lines in view are placed where
+  // the scroll position maps.
+  const tallest = 15000000;
+  const fullHeight = lineCount * lineHeight;
+  const scaled = fullHeight > tallest;
+
   if (text === null) {
     source.appendChild(el('div', 'empty', 'The file could not be read.'));
   } else {
     let widest = 0;
     for (let l = 0; l < lineCount; l++) widest = Math.max(widest, lineEnd(l) - lineStart[l]);
-    lines.style.height = lineCount * lineHeight + 'px';
+    lines.style.height = Math.min(fullHeight, tallest) + 'px';
     lines.style.width = (widest + gutter + 4) + 'ch';
   }
 
-  // One piece of a line: its text, where it starts and what marks it.
-  function piece(line, from, to, classes) {
-    const span = el('span', classes.join(' '), text.slice(from, to));
-    span.dataset.at = from;
-    line.appendChild(span);
+  const linesInView = () => source.clientHeight / lineHeight;
+  // The line (with its fraction) at the top of the view.
+  function topLine() {
+    if (!scaled) return source.scrollTop / lineHeight;
+    const range = source.scrollHeight - source.clientHeight;
+    return range > 0 ? source.scrollTop / range * Math.max(0, lineCount - linesInView()) : 0;
+  }
+  function setTopLine(t) {
+    if (!scaled) { source.scrollTop = t * lineHeight; return; }
+    const range = source.scrollHeight - source.clientHeight;
+    const most = Math.max(1, lineCount - linesInView());
+    source.scrollTop = Math.round(Math.min(1, Math.max(0, t / most)) * range);
   }
 
+  // ---- Search: over the whole text, not only the lines drawn ----
+
+  const search = { query: '', hits: [], current: -1, capped: false };
+  const mostHits = 100000;
+  const escapeRegExp = (q) => q.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  // The matches of `query` (without regard to case, as the browser's find)
+  // on line l: [from, to] pairs.
+  function hitsOn(l) {
+    if (!search.query || !search.hits.length) return [];
+    const b = lineStart[l], e = lineEnd(l);
+    const out = [];
+    // The first hit at or after the line's start, by halving.
+    let lo = 0, hi = search.hits.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (search.hits[mid] + search.query.length <= b) lo = mid + 1; else hi = mid;
+    }
+    for (let k = lo; k < search.hits.length && search.hits[k] < e; k++) {
+      out.push([search.hits[k], Math.min(search.hits[k] + search.query.length, e), k]);
+    }
+    return out;
+  }
+
+  // ---- Drawing a line ----
+
+  // The diagnostics' marks of line l, made once: [from, to, class] ranges
+  // and [at, class] points.
+  const diagnosticMarks = new Map();
+  function marksOf(l) {
+    let made = diagnosticMarks.get(l);
+    if (made) return made;
+    const b = lineStart[l], e = lineEnd(l);
+    made = { ranges: [], points: [], error: false, messages: [] };
+    for (const d of diagnosticsOn.get(l) || []) {
+      if (d.severity === 'error') made.error = true;
+      const db = Math.min(d.begin, text.length), de = Math.min(Math.max(d.end, d.begin), text.length);
+      const f = Math.max(db, b), t = Math.min(de, e);
+      if (f < t) made.ranges.push([f, t, 'err']);
+      else if (l === d.line) made.points.push([Math.min(Math.max(db, b), e), 'err-at']);
+      if (d.line === l) made.messages.push(d);
+    }
+    diagnosticMarks.set(l, made);
+    return made;
+  }
+
+  // What the selection and the search mark on line l, as a key: a line is
+  // drawn again only when its key changes.
+  function stateOf(l) {
+    let key = '';
+    if (selected >= 0) {
+      const b = lineStart[l], e = lineEnd(l), sb = begin[selected], se = end[selected];
+      if (Math.max(sb, b) < Math.min(se, e) || (sb === se && sb >= b && sb <= e) || (sb < b && se > e)) key += selected;
+    }
+    if (search.query) {
+      const hits = hitsOn(l);
+      if (hits.length) key += '/' + search.query + '/' + hits.map((h) => (h[2] === search.current ? '*' : '') + h[0]).join(',');
+    }
+    return key;
+  }
+
+  // The pieces of the text between b and e with the classes of the ranges
+  // over each, and the points before them: one sweep over the marks in
+  // order, so a line of thousands of marks costs little more than their
+  // number.
+  function fill(body, b, e, ranges, points) {
+    const events = [];  // [at, order, class]: ends (0) before points (1) before starts (2)
+    for (const [f, t, cls] of ranges) { events.push([f, 2, cls]); events.push([t, 0, cls]); }
+    for (const [p, cls] of points) events.push([p, 1, cls]);
+    events.sort((x, y) => x[0] - y[0] || x[1] - y[1]);
+    const open = new Map();  // class -> how many of its ranges are open
+    let at = b;
+    const flush = (to) => {
+      if (to <= at) return;
+      const classes = [];
+      for (const [cls, n] of open) if (n > 0) classes.push(cls);
+      const span = el('span', classes.join(' '), text.slice(at, to));
+      span.dataset.at = at;
+      body.appendChild(span);
+      at = to;
+    };
+    for (const [p, order, cls] of events) {
+      flush(p);
+      if (order === 2) open.set(cls, (open.get(cls) || 0) + 1);
+      else if (order === 0) open.set(cls, open.get(cls) - 1);
+      else {
+        const mark = el('span', cls);
+        mark.dataset.at = p;
+        body.appendChild(mark);
+      }
+    }
+    flush(e);
+  }
+
+  const shownMessages = 3;
   function drawLine(l) {
     const b = lineStart[l], e = lineEnd(l);
     const row = el('div', 'ln');
-    row.style.top = l * lineHeight + 'px';
     const number = el('span', 'no', String(l + 1));
     number.style.width = gutter + 'ch';
     row.appendChild(number);
     const body = el('span', 'tx');
     body.dataset.line = l;
     row.appendChild(body);
-    // Marks: [from, to, class]; an empty range is a point mark.
-    const marks = [];
-    const points = [];
+    const diag = marksOf(l);
+    const ranges = diag.ranges.slice(), points = diag.points.slice();
     if (selected >= 0) {
       const sb = begin[selected], se = end[selected];
       const f = Math.max(sb, b), t = Math.min(se, e);
-      if (f < t) marks.push([f, t, 'sel']);
+      if (f < t) ranges.push([f, t, 'sel']);
       else if (sb === se && sb >= b && sb <= e) points.push([sb, 'sel-at']);
       if (sb < b && se > e) row.classList.add('within');
     }
-    const here = diagnosticsOn.get(l) || [];
-    for (const d of here) {
-      if (d.severity === 'error') row.classList.add('error');
-      const db = Math.min(d.begin, text.length), de = Math.min(Math.max(d.end, d.begin), text.length);
-      const f = Math.max(db, b), t = Math.min(de, e);
-      if (f < t) marks.push([f, t, 'err']);
-      else if (l === d.line) points.push([Math.min(Math.max(db, b), e), 'err-at']);
-    }
-    const cuts = new Set([b, e]);
-    for (const [f, t] of marks) { cuts.add(f); cuts.add(t); }
-    for (const [p] of points) cuts.add(p);
-    const sorted = [...cuts].filter((c) => c >= b && c <= e).sort((x, y) => x - y);
-    for (let k = 0; k < sorted.length; k++) {
-      const from = sorted[k];
-      for (const [p, cls] of points) {
-        if (p === from) {
-          const mark = el('span', cls);
-          mark.dataset.at = p;
-          body.appendChild(mark);
-        }
-      }
-      if (k + 1 < sorted.length) {
-        const to = sorted[k + 1];
-        const classes = marks.filter(([f, t]) => f <= from && to <= t).map((m) => m[2]);
-        piece(body, from, to, classes);
-      }
-    }
-    for (const d of here) {
-      if (d.line === l) row.appendChild(el('span', 'msg' + (d.severity === 'note' ? ' note' : ''), '\u2190 ' + d.message));
+    for (const [f, t, k] of hitsOn(l)) if (f < t) ranges.push([f, t, k === search.current ? 'found' : 'hit']);
+    if (diag.error) row.classList.add('error');
+    fill(body, b, e, ranges, points);
+    diag.messages.slice(0, shownMessages).forEach((d) => {
+      row.appendChild(el('span', 'msg' + (d.severity === 'note' ? ' note' : ''), '\u2190 ' + d.message));
+    });
+    if (diag.messages.length > shownMessages) {
+      row.appendChild(el('span', 'msg note', '\u2026 and ' + (diag.messages.length - shownMessages) + ' more on this line'));
     }
     return row;
   }
 
-  let drawn = '';
+  // The rows drawn, by line, with the state they were drawn in.
+  let drawnRows = new Map();
   function drawSource(force) {
     if (text === null) return;
-    const first = Math.max(0, Math.floor(source.scrollTop / lineHeight) - 20);
-    const last = Math.min(lineCount, Math.ceil((source.scrollTop + source.clientHeight) / lineHeight) + 20);
-    const key = first + ':' + last;
-    if (!force && key === drawn) return;
-    drawn = key;
-    const batch = document.createDocumentFragment();
-    for (let l = first; l < last; l++) batch.appendChild(drawLine(l));
-    lines.replaceChildren(batch);
+    const top = topLine();
+    const first = Math.max(0, Math.floor(top) - 20);
+    const last = Math.min(lineCount, Math.ceil(top + linesInView()) + 20);
+    const rows = new Map();
+    let changed = force === 'all';
+    for (let l = first; l < last; l++) {
+      const state = stateOf(l);
+      const old = drawnRows.get(l);
+      let row;
+      if (old && old.state === state && force !== 'all') {
+        row = old.row;
+      } else {
+        row = drawLine(l);
+        changed = true;
+      }
+      // Unscaled, a line's place is fixed; scaled, it follows the view, and
+      // no row may reach past the scroll range (it would lengthen it).
+      const at = scaled ? source.scrollTop + (l - top) * lineHeight : l * lineHeight;
+      if (scaled && (at < 0 || at + lineHeight > tallest)) continue;
+      row.style.top = at + 'px';
+      rows.set(l, { row, state });
+    }
+    if (changed || rows.size !== drawnRows.size || first !== drawnRows.first) {
+      const batch = document.createDocumentFragment();
+      for (const { row } of rows.values()) batch.appendChild(row);
+      lines.replaceChildren(batch);
+    }
+    drawnRows = rows;
+    drawnRows.first = first;
   }
   let pending = false;
   source.addEventListener('scroll', () => {
@@ -226,11 +351,94 @@
   window.addEventListener('resize', () => drawSource(false));
 
   function scrollToLine(l) {
-    const top = l * lineHeight;
-    if (top < source.scrollTop || top + lineHeight > source.scrollTop + source.clientHeight) {
-      source.scrollTop = Math.max(0, top - source.clientHeight / 3);
-    }
+    const top = topLine(), view = linesInView();
+    if (l < top || l + 1 > top + view) setTopLine(Math.max(0, l - view / 3));
     drawSource(false);
+  }
+
+  // ---- The search box ----
+
+  if (text !== null) {
+    const box = el('span', 'search');
+    const input = el('input');
+    input.id = 'search';
+    input.type = 'search';
+    input.placeholder = 'Find in the source';
+    input.setAttribute('aria-label', 'Find in the source');
+    const status = el('span', 'found-count');
+    status.id = 'search-status';
+    box.appendChild(input);
+    box.appendChild(status);
+    $('summary').after(box);
+
+    const show = () => {
+      if (!search.query) { status.textContent = ''; return; }
+      status.textContent = search.hits.length ? (search.current + 1) + ' of ' + search.hits.length + (search.capped ? '+' : '')
+        : 'not found';
+      if (search.current < 0) { drawSource(false); return; }
+      const at = search.hits[search.current];
+      const l = lineOf(at);
+      const top = topLine(), view = linesInView();
+      if (l < top + 1 || l + 2 > top + view) setTopLine(Math.max(0, l - view / 2));
+      drawSource(false);
+      // Sideways too, for a long line.
+      const found = lines.querySelector('.found');
+      if (found) {
+        const r = found.getBoundingClientRect(), area = source.getBoundingClientRect();
+        const numbers = lines.querySelector('.no');
+        const left = area.left + (numbers ? numbers.getBoundingClientRect().width : 0);
+        if (r.left < left || r.right > area.right) source.scrollLeft += r.left - left - (area.right - left) / 3;
+      }
+    };
+    // Finds every match, and makes current the first at or after `from`.
+    const find = (query, from) => {
+      search.query = query;
+      search.hits = [];
+      search.capped = false;
+      search.current = -1;
+      if (query) {
+        const pattern = new RegExp(escapeRegExp(query), 'gi');
+        for (let m; (m = pattern.exec(text));) {
+          if (search.hits.length === mostHits) { search.capped = true; break; }
+          search.hits.push(m.index);
+        }
+        if (search.hits.length) {
+          const next = search.hits.findIndex((h) => h >= from);
+          search.current = next < 0 ? 0 : next;
+        }
+      }
+      show();
+    };
+    const step = (by) => {
+      if (!search.hits.length) return;
+      search.current = (search.current + by + search.hits.length) % search.hits.length;
+      show();
+    };
+    input.addEventListener('input', () => find(input.value, lineStart[Math.min(lineCount - 1, Math.ceil(topLine()))]));
+    input.addEventListener('keydown', (event) => {
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        if (input.value !== search.query) find(input.value, 0);
+        else step(event.shiftKey ? -1 : 1);
+      } else if (event.key === 'Escape') {
+        input.value = '';
+        find('', 0);
+        input.blur();
+      }
+    });
+    // The browser's own find sees only the lines drawn: Ctrl+F (Cmd+F) comes
+    // here; F3 and Ctrl+G go on to the next match.
+    window.addEventListener('keydown', (event) => {
+      const key = event.key.toLowerCase();
+      if ((event.ctrlKey || event.metaKey) && key === 'f') {
+        event.preventDefault();
+        input.focus();
+        input.select();
+      } else if (event.key === 'F3' || ((event.ctrlKey || event.metaKey) && key === 'g')) {
+        event.preventDefault();
+        step(event.shiftKey ? -1 : 1);
+      }
+    });
   }
 
   // The character under a click in the source, or -1.
@@ -295,8 +503,11 @@
       const v = value[i].length > 80 ? value[i].slice(0, 79) + '\u2026' : value[i];
       row.appendChild(el('span', 'value', v));
     }
+    const extra = fields[i] ? Object.keys(fields[i]).map((k) => k + ': ' + fields[i][k]).join(', ') : '';
+    if (extra) row.appendChild(el('span', 'fields', extra));
     if (text !== null) row.appendChild(el('span', 'at', position(begin[i])));
     let title = kinds[kind[i]] + (value[i] ? ' ' + value[i] : '');
+    if (extra) title += '\n' + extra;
     if (text !== null) title += '\n' + position(begin[i]) + '\u2013' + position(end[i]);
     if (folded[i]) title += '\nfolded: ' + folded[i].map((k) => kinds[k]).join(' \u203a ');
     row.title = title;
@@ -389,13 +600,13 @@
   function select(i, scrollSource) {
     if (selected >= 0 && rowOf.has(selected)) rowOf.get(selected).classList.remove('selected');
     selected = i;
-    if (i < 0) { drawSource(true); return; }
+    if (i < 0) { drawSource(false); return; }
     reveal(i);
     const row = rowOf.get(i);
     row.classList.add('selected');
     row.scrollIntoView({ block: 'nearest' });
     if (scrollSource && text !== null) scrollToLine(lineOf(begin[i]));
-    drawSource(true);
+    drawSource(false);
   }
 
   tree.addEventListener('click', (event) => {
@@ -444,6 +655,6 @@
   }
   const firstError = diagnostics.find((d) => d.severity === 'error');
   if (firstError && text !== null) scrollToLine(firstError.line);
-  drawSource(true);
+  drawSource('all');
   document.body.dataset.ready = 'true';
 }());

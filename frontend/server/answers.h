@@ -1,0 +1,52 @@
+// The answers to the requests, each from one analysis, written as the
+// protocol's JSON result. Each feature lives in its own file.
+#ifndef SYSY_SERVER_ANSWERS_H
+#define SYSY_SERVER_ANSWERS_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document_analysis.h"
+#include "json.h"
+
+namespace sysy::server {
+
+// What the client said it can take, as far as the answers depend on it.
+struct ClientOptions {
+    Encoding encoding = Encoding::utf16;
+    bool hierarchical_symbols = false;
+    bool line_folding_only = false;
+    bool related_information = false;
+};
+
+// The parameters of textDocument/publishDiagnostics.
+void write_diagnostics(const Analysis& analysis, const ClientOptions& client, JsonWriter& out);
+
+// textDocument/codeAction: the fix-its of the messages that touch the
+// range, each a quick fix.
+void write_code_actions(const Analysis& analysis, Position start, Position end, const ClientOptions& client,
+                        JsonWriter& out);
+
+// textDocument/documentSymbol: DocumentSymbol[] or SymbolInformation[].
+void write_document_symbols(const Analysis& analysis, const ClientOptions& client, JsonWriter& out);
+// The SymbolInformation of the symbols of each analysis whose names match
+// `query` (its characters in order, case aside), at most `limit` in all.
+void write_workspace_symbols(const std::vector<const Analysis*>& analyses, std::string_view query, size_t limit,
+                             const ClientOptions& client, JsonWriter& out);
+
+// textDocument/foldingRange: FoldingRange[].
+void write_folding_ranges(const Analysis& analysis, const ClientOptions& client, JsonWriter& out);
+
+// The legend textDocument/semanticTokens/full answers in.
+void write_semantic_token_legend(JsonWriter& out);
+// textDocument/semanticTokens/full: SemanticTokens.
+void write_semantic_tokens(const Analysis& analysis, const ClientOptions& client, JsonWriter& out);
+
+// textDocument/selectionRange: SelectionRange[], one per position.
+void write_selection_ranges(const Analysis& analysis, const std::vector<Position>& positions,
+                            const ClientOptions& client, JsonWriter& out);
+
+}  // namespace sysy::server
+
+#endif

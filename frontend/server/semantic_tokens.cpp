@@ -1,0 +1,87 @@
+// Semantic tokens, the whole document: keywords, numbers, strings, comments,
+// operators and names, relative to the token before, each token on one line.
+#include "answers.h"
+
+namespace sysy::server {
+
+namespace {
+
+// The legend, in the order its indices name.
+const char* const token_types[] = {"keyword", "number", "string", "comment", "operator", "function", "parameter", "variable"};
+enum TokenType : uint32_t { t_keyword, t_number, t_string, t_comment, t_operator, t_function, t_parameter, t_variable };
+const char* const token_modifiers[] = {"declaration", "readonly", "defaultLibrary"};
+
+bool type_of(const Analysis& analysis, size_t index, uint32_t& type) {
+    const Word& word = analysis.words[index];
+    switch (word.kind) {
+    case WordKind::keyword: type = t_keyword; return true;
+    case WordKind::number: type = t_number; return true;
+    case WordKind::string: type = t_string; return true;
+    case WordKind::comment: type = t_comment; return true;
+    case WordKind::op: type = t_operator; return true;
+    case WordKind::identifier: {
+        // A name before "(" is a function's: the language has no other calls.
+        size_t next = index + 1;
+        while (next < analysis.words.size() && analysis.words[next].kind == WordKind::comment) ++next;
+        bool call = next < analysis.words.size() && analysis.words[next].kind == WordKind::punctuation &&
+                    analysis.text()[analysis.words[next].begin] == '(';
+        type = call ? t_function : t_variable;
+        return true;
+    }
+    case WordKind::punctuation:
+    case WordKind::other: break;
+    }
+    return false;
+}
+
+}  // namespace
+
+void write_semantic_token_legend(JsonWriter& out) {
+    out.StartObject();
+    out.Key("tokenTypes");
+    out.StartArray();
+    for (const char* type : token_types) out.String(type);
+    out.EndArray();
+    out.Key("tokenModifiers");
+    out.StartArray();
+    for (const char* modifier : token_modifiers) out.String(modifier);
+    out.EndArray();
+    out.EndObject();
+}
+
+void write_semantic_tokens(const Analysis& analysis, const ClientOptions& client, JsonWriter& out) {
+    const LineIndex& lines = *analysis.lines;
+    PositionCursor cursor(lines, client.encoding);
+    out.StartObject();
+    out.Key("data");
+    out.StartArray();
+    Position last{0, 0};
+    auto emit = [&](Position start, uint32_t length, uint32_t type, uint32_t modifiers) {
+        if (length == 0) return;
+        out.Uint(start.line - last.line);
+        out.Uint(start.line == last.line ? start.character - last.character : start.character);
+        out.Uint(length);
+        out.Uint(type);
+        out.Uint(modifiers);
+        last = start;
+    };
+    for (size_t i = 0; i < analysis.words.size(); ++i) {
+        uint32_t type = 0;
+        if (!type_of(analysis, i, type)) continue;
+        const Word& word = analysis.words[i];
+        Position start = cursor.at(word.begin);
+        Position end = cursor.at(word.end);
+        // A comment or a string over several lines: one token per line.
+        for (uint32_t line = start.line; line < end.line; ++line) {
+            Position from = line == start.line ? start : Position{line, 0};
+            Position line_end = lines.position(lines.line_end(line), client.encoding);
+            emit(from, line_end.character - from.character, type, 0);
+        }
+        Position from = start.line == end.line ? start : Position{end.line, 0};
+        emit(from, end.character - from.character, type, 0);
+    }
+    out.EndArray();
+    out.EndObject();
+}
+
+}  // namespace sysy::server
