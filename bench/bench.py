@@ -131,7 +131,13 @@ def node_floor_tool(frontend, work):
         return None
     if stale_against(program, (source, library)):
         cxx = os.environ.get("CXX", "c++")
-        args = [cxx, "-std=c++17", "-O2", "-Wall", "-Wextra", "-I", os.path.join(BENCH_DIR, "..", "frontend"),
+        # Every layer's folder, as the project's own targets include them.
+        layers = os.path.join(BENCH_DIR, "..", "frontend")
+        includes = []
+        for layer in sorted(os.listdir(layers)):
+            if os.path.isdir(os.path.join(layers, layer)):
+                includes += ["-I", os.path.join(layers, layer)]
+        args = [cxx, "-std=c++17", "-O2", "-Wall", "-Wextra"] + includes + [
                 "-I", os.path.join(build, "generated"), "-o", program + ".tmp", source, library, "-pthread"]
         try:
             run_quietly(args, "building node_floor")
@@ -140,6 +146,38 @@ def node_floor_tool(frontend, work):
             return None
         os.replace(program + ".tmp", program)
     return program
+
+
+def sema_tables_tool(frontend, work):
+    """bench/sema_tables.cpp built against the library and the installed
+    headers' layout of FRONTEND's build tree; None, with a message, where it
+    cannot be built."""
+    build = os.path.dirname(frontend)
+    library = os.path.join(build, "libsysyfrontend.a")
+    source = os.path.join(BENCH_DIR, "sema_tables.cpp")
+    program = os.path.join(work, "sema_tables")
+    if not os.path.exists(library):
+        print("no side-table figures: %s is missing" % library, file=sys.stderr)
+        return None
+    if stale_against(program, (source, library)):
+        cxx = os.environ.get("CXX", "c++")
+        args = [cxx, "-std=c++17", "-O2", "-Wall", "-Wextra", "-I", os.path.join(build, "include", "sysy-frontend"),
+                "-o", program + ".tmp", source, library, "-pthread"]
+        try:
+            run_quietly(args, "building sema_tables")
+        except Unavailable as e:
+            print("no side-table figures: %s" % e, file=sys.stderr)
+            return None
+        os.replace(program + ".tmp", program)
+    return program
+
+
+def sema_tables(tool, sy):
+    """The semantic model's figures for `sy`, as sema_tables reports them; None without the tool."""
+    if tool is None:
+        return None
+    done = subprocess.run([tool, sy], stdout=subprocess.PIPE, check=True, text=True)
+    return json.loads(done.stdout)
 
 
 def node_floor(tool, sy):
@@ -263,9 +301,11 @@ def tree_lines(work):
 
 
 class Bench:
-    def __init__(self, frontend, work, scratch, runs, lines, floor_tool=None):
+    def __init__(self, frontend, work, scratch, runs, lines, floor_tool=None, sema_tool=None, baseline=None):
         self.frontend, self.work, self.scratch, self.runs = frontend, work, scratch, runs
+        self.baseline = baseline  # an earlier build, for the one-core comparison
         self.floor_tool = floor_tool
+        self.sema_tool = sema_tool
         self.out = os.path.join(scratch, "out.txt")  # where the outlines are written
         self.lines = lines  # the tree table's commands
         # Per tree command, output bytes and peak memory bytes per source
@@ -345,6 +385,7 @@ class Bench:
             row["outline_ratio"] = os.path.getsize(outline) / os.path.getsize(sy)
             row["output"]["sysy-frontend"] = os.path.getsize(outline)
             self.measure(row, "cat", "cat %s > %s" % (q(outline), q(out)))
+            self.threads_and_cores(row, sy, outline)
         finally:
             for path in (out, outline):
                 if os.path.exists(path):
@@ -354,8 +395,46 @@ class Bench:
         floor = node_floor(self.floor_tool, sy)
         if floor:
             row["floor"] = floor
+        # --check with the semantic checks and without (both in the human and
+        # JSON formats' mode, where they run), and the model's side tables.
+        fe = q(self.frontend)
+        row["check"] = {
+            "syntax only": self.median_seconds("%s --check --diagnostics=json --syntax-only %s" % (fe, q(sy))),
+            "with semantic checks": self.median_seconds("%s --check --diagnostics=json %s" % (fe, q(sy))),
+        }
+        tables = sema_tables(self.sema_tool, sy)
+        if tables:
+            row["sema"] = tables
         self.trees(row, lambda line: line.program and line.program(self.frontend, sy, c), os.path.getsize(sy), True)
         return row
+
+    def same_bytes(self, command, expected):
+        """Whether `command` writes exactly the file `expected` (its standard
+        output, standard error and exit status compared as well, against
+        SYSY_JOBS=1)."""
+        with open(expected, "rb") as f:
+            want = f.read()
+        done = subprocess.run(command, shell=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        return done.returncode == 0 and done.stdout == want and not done.stderr
+
+    def threads_and_cores(self, row, sy, outline):
+        """The same program on one thread (SYSY_JOBS=1, the path of before),
+        on one core (taskset -c 0: one thread, as the affinity gives), and
+        the baseline build on one core where there is one; and whether the
+        bytes of every thread count are those of one thread."""
+        fe, out = q(self.frontend), q(self.out)
+        self.measure(row, "fe 1 thread", "env SYSY_JOBS=1 %s %s > %s" % (fe, q(sy), out))
+        if shutil.which("taskset"):
+            self.measure(row, "fe 1 core", "taskset -c 0 %s %s > %s" % (fe, q(sy), out))
+            if self.baseline:
+                self.measure(row, "baseline 1 core", "taskset -c 0 %s %s > %s" % (q(self.baseline), q(sy), out))
+        one = os.path.join(self.scratch, "one-thread.txt")
+        try:
+            subprocess.run("env SYSY_JOBS=1 %s %s > %s" % (fe, q(sy), q(one)), shell=True, check=True)
+            row["same_bytes"] = all(self.same_bytes("%s%s %s" % (env, fe, q(sy)), one)
+                                    for env in ("", "env SYSY_JOBS=2 ", "env SYSY_JOBS=7 "))
+        finally:
+            os.remove(one)
 
     def small_set(self, count):
         directory = prepare_set(self.work, count)
@@ -369,11 +448,15 @@ class Bench:
                 c.write(os.path.join(directory, n + ".c\n"))
                 o.write(os.path.join(outlines, n + ".outline\n"))
                 with open(os.path.join(outlines, n + ".outline"), "w") as f:
-                    subprocess.run([self.frontend, os.path.join(directory, n + ".sy")], stdout=f, check=True)
+                    subprocess.run([self.frontend, os.path.join(directory, n + ".sy")], stdout=f, check=True,
+                                   env=dict(os.environ, SYSY_JOBS="1"))
         row = {"label": "%d small" % len(names), "time": {}, "memory": {}, "tree_skipped": {},
                "megabytes": sum(os.path.getsize(os.path.join(directory, n + ".sy")) for n in names) / MB,
                "output": {"sysy-frontend": sum(os.path.getsize(os.path.join(outlines, n + ".outline"))
                                                for n in names)}}
+        row["same_bytes"] = all(
+            self.same_bytes("env SYSY_JOBS=3 %s %s" % (q(self.frontend), q(os.path.join(directory, n + ".sy"))),
+                            os.path.join(outlines, n + ".outline")) for n in names)
         out = self.out
         # One process per program, as a test suite runs them; xargs adds the
         # same small start-up cost to every command.
@@ -421,6 +504,24 @@ def table(rows):
             cells += ["%.0f" % m[name] for name in TOOLS]
         lines.append("| " + " | ".join(cells) + " |")
     return "\n".join(lines)
+
+
+def threads_table(rows):
+    """The front end on all cores, on one thread (SYSY_JOBS=1) and on one
+    core, and the baseline build on one core, with the peak memory of each."""
+    names = ("sysy-frontend", "fe 1 thread", "fe 1 core", "baseline 1 core")
+    head = ("input",) + tuple("%s s" % n for n in names) + tuple("%s MiB" % n for n in names) + (
+        "1 thread / all", "same bytes")
+    out = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+    for r in rows:
+        if "skipped" in r or "fe 1 thread" not in r["time"]:
+            continue
+        t, m = r["time"], r["memory"]
+        cells = [r["label"]] + ["%.3f" % t[n] if n in t else "" for n in names]
+        cells += ["%.0f" % m[n] if n in m else "" for n in names]
+        cells += ["%.2f" % (t["fe 1 thread"] / t["sysy-frontend"]), "yes" if r.get("same_bytes") else "no"]
+        out.append("| " + " | ".join(cells) + " |")
+    return "\n".join(out) if len(out) > 2 else ""
 
 
 def tree_table(rows, lines, skipped):
@@ -485,6 +586,25 @@ def per_megabyte(rows):
     return "\n".join(out)
 
 
+def semantic_table(rows):
+    """--check with and without the semantic checks, and the side tables."""
+    programs = [r for r in rows if "check" in r]
+    if not programs:
+        return None
+    lines = ["| program | --check --syntax-only s | --check s | ratio | analysis s (in process) "
+             "| side tables B/node (recorded / queried) | nodes with facts |",
+             "|---|---|---|---|---|---|---|"]
+    for r in programs:
+        c = r["check"]
+        t = r.get("sema")
+        lines.append("| %s | %.3f | %.3f | %.2f x | %s | %s | %s |" % (
+            r["label"], c["syntax only"], c["with semantic checks"], c["with semantic checks"] / c["syntax only"],
+            "%.3f" % t["analyze_seconds"] if t else "-",
+            "%.1f / %.1f" % (t["recorded_bytes_per_node"], t["bytes_per_node"]) if t else "-",
+            "%d of %d" % (t["entries"], t["nodes"]) if t else "-"))
+    return "\n".join(lines)
+
+
 def check_table(row):
     t = row["time"]
     return "\n".join(["| %s | seconds |" % row["label"], "|---|---|",
@@ -502,13 +622,31 @@ def targets(rows, check=None):
     programs = [r for r in rows if r["label"].endswith("MB") and "skipped" not in r]
     for r in programs:
         t, m = r["time"], r["memory"]
+        checks.append(("%s: fe <= 0.4 x clang" % r["label"], "%.2f x" % (t["sysy-frontend"] / t["clang"]),
+                       t["sysy-frontend"] <= 0.4 * t["clang"]))
         if r["label"] in ("1 MB", "10 MB"):
-            checks.append(("%s: fe <= 0.5 x clang" % r["label"], "%.2f x" % (t["sysy-frontend"] / t["clang"]),
-                           t["sysy-frontend"] <= 0.5 * t["clang"]))
-        checks.append(("%s: fe <= 3 x cat" % r["label"], "%.2f x" % (t["sysy-frontend"] / t["cat"]),
-                       t["sysy-frontend"] <= 3 * t["cat"]))
+            checks.append(("%s: fe <= 2 x cat" % r["label"], "%.2f x" % (t["sysy-frontend"] / t["cat"]),
+                           t["sysy-frontend"] <= 2 * t["cat"]))
+        else:
+            checks.append(("%s: fe <= 3 x cat" % r["label"], "%.2f x" % (t["sysy-frontend"] / t["cat"]),
+                           t["sysy-frontend"] <= 3 * t["cat"]))
+        if "fe 1 core" in t:
+            # Beyond noise: 5 %.
+            reference, name = (t["baseline 1 core"], "the baseline") if "baseline 1 core" in t else (
+                t["fe 1 thread"], "SYSY_JOBS=1 on all cores")
+            checks.append(("%s: on one core (taskset -c 0) fe <= 1.05 x %s" % (r["label"], name),
+                           "%.2f x" % (t["fe 1 core"] / reference), t["fe 1 core"] <= 1.05 * reference))
         checks.append(("%s: fe memory <= clang" % r["label"], "%.2f x" % (m["sysy-frontend"] / m["clang"]),
                        m["sysy-frontend"] <= m["clang"]))
+    for r in programs:
+        if "check" in r and r["label"] == "10 MB":
+            c = r["check"]
+            ratio = c["with semantic checks"] / c["syntax only"]
+            checks.append(("10 MB: --check with the semantic checks <= 1.25 x --check --syntax-only",
+                           "%.2f x" % ratio, ratio <= 1.25))
+        if "sema" in r:
+            b = r["sema"]["bytes_per_node"]
+            checks.append(("%s: the model's side tables <= 24 B per node" % r["label"], "%.1f B" % b, b <= 24))
     for r in programs:
         if "floor" in r:
             f, peak = r["floor"], r["memory"]["sysy-frontend"] * MB
@@ -528,6 +666,10 @@ def targets(rows, check=None):
             checks.append(("%s per MB, %s: highest within 25 %% of lowest"
                            % (key, ", ".join(r["label"] for r in programs)), "%+.0f %%" % (100 * spread),
                            spread <= 0.25))
+    for r in rows:
+        if "same_bytes" in r:
+            checks.append(("%s: bytes of every thread count identical to SYSY_JOBS=1" % r["label"],
+                           "identical" if r["same_bytes"] else "differ", r["same_bytes"]))
     for r in rows:
         if not r["label"].endswith("MB"):
             t = r["time"]
@@ -554,6 +696,7 @@ def main(argv):
     parser.add_argument("workdir")
     parser.add_argument("--smoke", action="store_true", help="the 1 MB program and 10 small ones, one run each")
     parser.add_argument("--sizes", type=sizes, help="the program sizes in MB, such as 1,10")
+    parser.add_argument("--baseline", help="an earlier build of sysy-frontend, timed beside this one on one core")
     parser.add_argument("--corpus", default=os.path.join(BENCH_DIR, "..", "..", "shared", "corpus", "programs"),
                         help="programs to check in one process and one process each (skipped when absent)")
     args = parser.parse_args(argv[1:])
@@ -564,10 +707,12 @@ def main(argv):
     os.makedirs(work, exist_ok=True)
     lines, skipped = tree_lines(work)
     floor_tool = node_floor_tool(frontend, work)
+    sema_tool = sema_tables_tool(frontend, work)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))  # so that the scratch goes too
     scratch = tempfile.mkdtemp(prefix="sysy-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else work)
     try:
-        bench = Bench(frontend, work, scratch, plan["runs"], lines, floor_tool)
+        baseline = os.path.abspath(args.baseline) if args.baseline else None
+        bench = Bench(frontend, work, scratch, plan["runs"], lines, floor_tool, sema_tool, baseline)
         rows, ratio = [], 80  # outline bytes per source byte, until one is measured
         for size in plan["sizes"]:
             rows.append(bench.program(size, ratio))
@@ -578,6 +723,10 @@ def main(argv):
         shutil.rmtree(scratch)
     print(table(rows))
     print()
+    threads = threads_table(rows)
+    if threads:
+        print(threads)
+        print()
     print(tree_table(rows, lines, skipped))
     print()
     memory = memory_table(rows)
@@ -586,6 +735,10 @@ def main(argv):
         print()
     print(per_megabyte(rows))
     print()
+    semantic = semantic_table(rows)
+    if semantic:
+        print(semantic)
+        print()
     if check:
         print(check_table(check))
         print()

@@ -80,7 +80,10 @@ const char* replacement_for(std::string_view word) {
 
 }  // namespace
 
-Rewriter::Rewriter(std::string_view text, RewriteMap* map) : text_(text), map_(map) {
+Rewriter::Rewriter(std::string_view text, RewriteMap* map) : Rewriter(text, map, 0, text.size(), 1) {}
+
+Rewriter::Rewriter(std::string_view text, RewriteMap* map, size_t begin, size_t end, int first_line)
+    : text_(text.substr(0, end)), map_(map), position_(begin), line_pos_(first_line - 1) {
     if (map_) map_->set_original_size(static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX)));
 }
 

@@ -87,6 +87,11 @@ struct RewriteMap::Cursor::Place {
 class Rewriter {
 public:
     Rewriter(std::string_view text, RewriteMap* map);
+    // Only the whole lines [begin, end) of `text`, the first of them line
+    // `first_line`: what rewriting the whole text makes of them, mapped to
+    // their offsets in the whole text. `end` is the text's end or follows a
+    // newline.
+    Rewriter(std::string_view text, RewriteMap* map, size_t begin, size_t end, int first_line);
     // Appends whole rewritten lines to `out`, at least `want` bytes unless
     // the text ends first; false once nothing is left.
     bool next(std::string& out, size_t want);
@@ -110,6 +115,9 @@ uint64_t rewritten_size(std::string_view text);
 class RewritingBuffer : public std::streambuf {
 public:
     RewritingBuffer(std::string_view text, RewriteMap* map) : rewriter_(text, map) {}
+    // Of the lines [begin, end) alone (see Rewriter).
+    RewritingBuffer(std::string_view text, RewriteMap* map, size_t begin, size_t end, int first_line)
+        : rewriter_(text, map, begin, end, first_line) {}
 
 protected:
     int_type underflow() override;

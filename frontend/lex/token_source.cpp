@@ -1,13 +1,17 @@
 #include "token_source.h"
 
 void TokenSource::start(const sysy::SourceFile& source) {
+    start(source, 0, static_cast<uint32_t>(source.text().size()), 1);
+}
+
+void TokenSource::start(const sysy::SourceFile& source, uint32_t begin, uint32_t end, int first_line) {
     map_ = RewriteMap();
     cursor_ = RewriteMap::Cursor(&map_);
     last_token_end_ = 0;
     told_line_ends_ = false;
     // The scanner reads the rewritten text as it is made, a few lines at a
     // time; a failure to make it (memory) is thrown on, not taken for its end.
-    buffer_ = std::make_unique<RewritingBuffer>(source.text(), &map_);
+    buffer_ = std::make_unique<RewritingBuffer>(source.text(), &map_, begin, end, first_line);
     rewritten_ = std::make_unique<std::istream>(buffer_.get());
     rewritten_->exceptions(std::ios_base::badbit);
     lexer.switch_streams(rewritten_.get(), nullptr);

@@ -19,6 +19,9 @@ public:
 
     // Scans `source` from its start; it must outlive the scan.
     void start(const sysy::SourceFile& source);
+    // Scans only its whole lines [begin, end), the first of them line
+    // `first_line`, with the ranges of the whole file (see Rewriter).
+    void start(const sysy::SourceFile& source, uint32_t begin, uint32_t end, int first_line);
     // Lets go of the rewritten text once the parse is over.
     void finish();
 

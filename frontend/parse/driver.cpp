@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "messages.h"
+#include "parallel_parse.h"
 #include "source_loader.h"
 #include "habits.h"
 #include "parser.hh"
@@ -16,7 +17,7 @@ driver::driver() : tokens_(std::make_unique<TokenSource>()), lexer(tokens_->lexe
 
 driver::~driver() {}
 
-size_t driver::characters_scanned() const { return lexer.match_end(); }
+size_t driver::characters_scanned() const { return lexer.match_end() + scanned_in_pieces; }
 
 const yy::location& driver::scanner_location() const { return lexer.loc; }
 
@@ -69,7 +70,24 @@ CompUnit* driver::run() {
     source = std::make_shared<sysy::SourceFile>(file, std::move(original_));
     original_.clear();
     diagnostics.set_source(source.get());
-    tokens_->start(*source);
+    if (parallel_parse::parse(*this)) return root;
+    scan_lines(0, static_cast<uint32_t>(source->text().size()), 1);
+    return root;
+}
+
+CompUnit* driver::parse_lines(std::shared_ptr<const sysy::SourceFile> whole, uint32_t begin, uint32_t end,
+                              int first_line) {
+    file = whole->name();
+    root = nullptr;
+    diagnostics.clear();
+    source = std::move(whole);
+    diagnostics.set_file(file, source.get());
+    scan_lines(begin, end, first_line);
+    return root;
+}
+
+void driver::scan_lines(uint32_t begin, uint32_t end, int first_line) {
+    tokens_->start(*source, begin, end, first_line);
     scanning_ = tokens_.get();
     complete = true;
     dropped.clear();
@@ -81,10 +99,12 @@ CompUnit* driver::run() {
     first_scan_end_ = silent_before_ = 0;
     yy::parser parser(*this);
     parser.parse();
-    // Nothing was kept on the way: a parse that recovers scans again.
-    if (recover && syntax_failed_ && parser_tables) recover_after_error();
+    // Nothing was kept on the way: a parse that recovers scans again (the
+    // whole file only: a piece of a parallel parse that fails is parsed
+    // again whole).
+    const bool whole = begin == 0 && end == source->text().size();
+    if (recover && whole && syntax_failed_ && parser_tables) recover_after_error();
     tokens_->finish();
-    return root;
 }
 
 std::string driver::rewrite(std::string_view text) { return rewrite_timing_statements(text); }

@@ -43,6 +43,13 @@ public:
     CompUnit* parse_text(std::string text, const std::string& name);
     // The same for what an open file descriptor gives (0: standard input).
     CompUnit* parse_descriptor(int fd, const std::string& name);
+    // Only the whole lines [begin, end) of `whole`, the first of them line
+    // `first_line`, as a text of their own: the tree of the top-level items
+    // they hold, its ranges and messages those of the whole file (the
+    // diagnostics are not finished). One call per driver (see
+    // parallel_parse.h).
+    CompUnit* parse_lines(std::shared_ptr<const sysy::SourceFile> whole, uint32_t begin, uint32_t end,
+                          int first_line);
 
     // Every message of the last parse, in order, and its consumers: attach
     // an EstablishedConsumer (diagnostic_format.h) for the lines the program
@@ -68,6 +75,8 @@ public:
     // How many characters of rewritten text the scanner has consumed, over
     // every parse of this driver.
     size_t characters_scanned() const;
+    // What the drivers of a parse in pieces scanned for this one.
+    size_t scanned_in_pieces = 0;
 
     // The rewriting itself: every space-separated piece "starttime();" or
     // "stoptime();" on line N becomes "_sysy_starttime(N); " or
@@ -124,6 +133,7 @@ private:
 
     CompUnit* parse_loaded(sysy::LoadedText loaded, const std::string& name);
     CompUnit* run();
+    void scan_lines(uint32_t begin, uint32_t end, int first_line);
     void io_error(const char* what, int error_number);
     void report(sysy::Diagnostic d);
 };

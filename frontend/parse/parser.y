@@ -381,18 +381,21 @@ MulExp: UnaryExp             { $$ = make<MulExp>(@$); attach($$->unaryExp, $1); 
           attach($$->mulExp, $1);
           attach($$->unaryExp, $3);
           $$->op = OP_MUL;
+          $$->opOffset = ddriver.range_of(@2).begin;
         }
       | MulExp DIV UnaryExp  {
           $$ = make<MulExp>(@$);
           attach($$->mulExp, $1);
           attach($$->unaryExp, $3);
           $$->op = OP_DIV;
+          $$->opOffset = ddriver.range_of(@2).begin;
         }
       | MulExp MOD UnaryExp  {
           $$ = make<MulExp>(@$);
           attach($$->mulExp, $1);
           attach($$->unaryExp, $3);
           $$->op = OP_MOD;
+          $$->opOffset = ddriver.range_of(@2).begin;
         };
 
 AddExp: MulExp             { $$ = make<AddExp>(@$); attach($$->mulExp, $1); }
@@ -401,12 +404,14 @@ AddExp: MulExp             { $$ = make<AddExp>(@$); attach($$->mulExp, $1); }
           attach($$->addExp, $1);
           attach($$->mulExp, $3);
           $$->op = OP_ADD;
+          $$->opOffset = ddriver.range_of(@2).begin;
         }
       | AddExp SUB MulExp  {
           $$ = make<AddExp>(@$);
           attach($$->addExp, $1);
           attach($$->mulExp, $3);
           $$->op = OP_SUB;
+          $$->opOffset = ddriver.range_of(@2).begin;
         };
 
 RelExp: AddExp            { $$ = make<RelExp>(@$); attach($$->addExp, $1); }
@@ -415,24 +420,28 @@ RelExp: AddExp            { $$ = make<RelExp>(@$); attach($$->addExp, $1); }
           attach($$->relExp, $1);
           attach($$->addExp, $3);
           $$->op = OP_LT;
+          $$->opOffset = ddriver.range_of(@2).begin;
         }
       | RelExp GT AddExp  {
           $$ = make<RelExp>(@$);
           attach($$->relExp, $1);
           attach($$->addExp, $3);
           $$->op = OP_GT;
+          $$->opOffset = ddriver.range_of(@2).begin;
         }
       | RelExp LE AddExp  {
           $$ = make<RelExp>(@$);
           attach($$->relExp, $1);
           attach($$->addExp, $3);
           $$->op = OP_LE;
+          $$->opOffset = ddriver.range_of(@2).begin;
         }
       | RelExp GE AddExp  {
           $$ = make<RelExp>(@$);
           attach($$->relExp, $1);
           attach($$->addExp, $3);
           $$->op = OP_GE;
+          $$->opOffset = ddriver.range_of(@2).begin;
         };
 
 EqExp: RelExp            { $$ = make<EqExp>(@$); attach($$->relExp, $1); }
@@ -441,12 +450,14 @@ EqExp: RelExp            { $$ = make<EqExp>(@$); attach($$->relExp, $1); }
          attach($$->eqExp, $1);
          attach($$->relExp, $3);
          $$->op = OP_EQU;
+         $$->opOffset = ddriver.range_of(@2).begin;
        }
      | EqExp NE RelExp  {
          $$ = make<EqExp>(@$);
          attach($$->eqExp, $1);
          attach($$->relExp, $3);
          $$->op = OP_NE;
+         $$->opOffset = ddriver.range_of(@2).begin;
        };
 
 LAndExp: EqExp              { $$ = make<LAndExp>(@$); attach($$->eqExp, $1); }
@@ -454,6 +465,7 @@ LAndExp: EqExp              { $$ = make<LAndExp>(@$); attach($$->eqExp, $1); }
            $$ = make<LAndExp>(@$);
            attach($$->lAndExp, $1);
            attach($$->eqExp, $3);
+           $$->opOffset = ddriver.range_of(@2).begin;
          };
 
 LOrExp: LAndExp             { $$ = make<LOrExp>(@$); attach($$->lAndExp, $1); }
@@ -461,6 +473,7 @@ LOrExp: LAndExp             { $$ = make<LOrExp>(@$); attach($$->lAndExp, $1); }
           $$ = make<LOrExp>(@$);
           attach($$->lOrExp, $1);
           attach($$->lAndExp, $3);
+          $$->opOffset = ddriver.range_of(@2).begin;
         };
 
 ConstExp: AddExp  { $$ = make<ConstExp>(@$); attach($$->addExp, $1); };

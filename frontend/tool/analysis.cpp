@@ -2,8 +2,28 @@
 
 namespace sysy {
 
-ParseResult analyse_file(const std::string& path, const ParseOptions& options) {
-    return path == "-" ? parse_descriptor(0, "<stdin>", options) : parse_file(path, options);
+ParseResult analyse_file(const std::string& path, const ParseOptions& options, bool semantic,
+                         std::optional<SemanticModel>* model) {
+    ParseResult result = path == "-" ? parse_descriptor(0, "<stdin>", options) : parse_file(path, options);
+    // After a successful parse only: a scanner's error leaves a tree, but
+    // of a program with pieces missing, whose names and types mislead.
+    if (!semantic || !result.ok()) return result;
+    std::optional<SemanticModel> own;
+    std::optional<SemanticModel>& analysed = model ? *model : own;
+    analysed = analyze(*result.tree, result.source);
+    // The parse's messages took their share of the limit; one that reached
+    // it has said so, and nothing more is kept.
+    size_t limit = options.error_limit;
+    if (limit != 0 && result.error_count >= limit) return result;
+    DiagnosticsEngine engine(limit == 0 ? 0 : limit - result.error_count);
+    engine.set_file(path == "-" ? "<stdin>" : path, result.source.get());
+    for (DiagnosticConsumer* consumer : options.consumers) engine.add_consumer(consumer);
+    for (const Diagnostic& d : analysed->diagnostics()) engine.report(d);
+    engine.finish();
+    for (const Diagnostic& d : engine) result.diagnostics.push_back(d);
+    result.error_count += engine.error_count();
+    result.warning_count += engine.warning_count();
+    return result;
 }
 
 }  // namespace sysy

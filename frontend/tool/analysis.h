@@ -4,14 +4,20 @@
 #ifndef SYSY_ANALYSIS_H
 #define SYSY_ANALYSIS_H
 
+#include <optional>
 #include <string>
 
 #include "frontend.h"
+#include "semantic_model.h"
 
 namespace sysy {
 
-// The file at `path`; "-" reads standard input, named "<stdin>".
-ParseResult analyse_file(const std::string& path, const ParseOptions& options = {});
+// The file at `path`; "-" reads standard input, named "<stdin>". After a
+// successful parse (a tree, no error) the semantic checks follow (unless `semantic` is
+// false), their messages handed to the same consumers after the parse's,
+// within the same error limit; `model`, when given, receives the model.
+ParseResult analyse_file(const std::string& path, const ParseOptions& options = {}, bool semantic = true,
+                         std::optional<SemanticModel>* model = nullptr);
 
 }  // namespace sysy
 

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "outline.h"
 #include "output.h"
 #include "parallel_check.h"
+#include "semantic_facts.h"
 #include "stdout_buffer.h"
 #include "verify.h"
 
@@ -78,6 +80,7 @@ enum class Color { automatic, always, never };
 struct Settings {
     std::vector<std::string> files;
     bool check = false;
+    bool syntax_only = false;
     bool verify = false;
     DiagnosticsFormat diagnostics = DiagnosticsFormat::human;
     Emit emit = Emit::outline;
@@ -108,7 +111,10 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
     case DiagnosticsFormat::json: options.consumers.push_back(&json_lines); break;
     }
     if (outline && !settings.check) out << "start..." << std::endl;
-    sysy::ParseResult result = sysy::analyse_file(path, options);
+    // The semantic checks follow a parse that gave a tree, in the option
+    // mode's own formats only.
+    std::optional<sysy::SemanticModel> model;
+    sysy::ParseResult result = sysy::analyse_file(path, options, !established && !settings.syntax_only, &model);
     err.flush();
     // The established way fails only without a tree; the others on every
     // error (a warning is no failure).
@@ -123,6 +129,8 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
     ParsedFile file{result.tree.get(), result.source.get(), &result.diagnostics, name};
     EmitOptions emit;
     emit.fold = settings.emit == Emit::json ? settings.fold : !settings.no_fold;
+    // An analysed program's types, values, initial values and declarations.
+    if (model) emit.fields = semantic_fields(*model);
     with_output_buffer(out.rdbuf(), [&](OutputBuffer& buffer) {
         switch (settings.emit) {
         case Emit::json: write_json(file, emit, buffer); break;
@@ -151,7 +159,7 @@ struct KnownOption {
 };
 constexpr KnownOption known_options[] = {
     {"-h", false},      {"--help", false},         {"--version", false},  {"--check", false},
-    {"--fold", false},  {"--no-fold", false},      {"--diagnostics", true}, {"--emit", true},
+    {"--fold", false},  {"--no-fold", false},      {"--syntax-only", false},      {"--diagnostics", true}, {"--emit", true},
     {"--color", true},  {"--error-limit", true},   {"--verify", false},
 };
 
@@ -190,6 +198,9 @@ int run_with_options(int argc, char** argv) {
         ->type_name("FILE");
     app.add_flag("--check", settings.check,
                  "parse only: no outline and no start.../end... lines, messages as usual");
+    app.add_flag("--syntax-only", settings.syntax_only,
+                 "leave out the semantic checks (names, types, constants) that follow the parse with "
+                 "--diagnostics=human or json");
     const std::map<std::string, DiagnosticsFormat> diagnostics_formats = {
         {"bison", DiagnosticsFormat::bison}, {"human", DiagnosticsFormat::human}, {"json", DiagnosticsFormat::json}};
     auto* verify = app.add_flag("--verify", settings.verify,

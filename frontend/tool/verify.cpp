@@ -95,7 +95,8 @@ public:
     // The directives in the comment text [begin, end).
     void read(size_t begin, size_t end) {
         static constexpr std::string_view prefix = "expected-";
-        for (size_t at = begin; (at = text_.find(prefix, at)) != std::string_view::npos && at < end;) {
+        const std::string_view upto_end = text_.substr(0, end);  // the search stays inside the comment
+        for (size_t at = begin; (at = upto_end.find(prefix, at)) != std::string_view::npos;) {
             size_t start = at;
             at += prefix.size();
             if (start > begin && in_word(text_[start - 1])) continue;  // "unexpected-error" is none

@@ -77,6 +77,7 @@ struct Shared {
     Piece ready[ready_most] = {};
     size_t ready_count = 0;
     size_t readying = 0;  // pieces the helper holds while it readies them
+    bool filler_waiting = false;  // a filler waits for the piece being readied
     bool helper_started = false;
     std::condition_variable helper_wake;  // the helper waits here for pieces to ready
     std::condition_variable piece_ready;  // fillers wait here for the piece being readied
@@ -264,8 +265,13 @@ void Cache::refill(size_t c) {
         return;
     }
     // The piece the helper is readying is ready sooner than a fresh one
-    // could be made so here.
-    pool.piece_ready.wait(lock, [&] { return pool.ready_count > 0 || pool.readying == 0; });
+    // could be made so here; but it serves one filler, and the others of a
+    // parse on several threads make their own rather than queue behind it.
+    if (pool.ready_count == 0 && pool.readying > 0 && !pool.filler_waiting) {
+        pool.filler_waiting = true;
+        pool.piece_ready.wait(lock, [&] { return pool.ready_count > 0 || pool.readying == 0; });
+        pool.filler_waiting = false;
+    }
     Piece piece;
     if (pool.ready_count > 0) {
         piece = pool.ready[0];

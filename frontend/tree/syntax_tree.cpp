@@ -107,8 +107,25 @@ SYSY_NODE_CLASSES(SYSY_CHECK_ALIGNMENT)
 
 namespace {
 
+// What a class holds beyond its listed members: the two-operand levels'
+// opOffset, a position as `range` is. In MulExp, AddExp, RelExp and EqExp it
+// takes the padding after `op`; LAndExp and LOrExp grow by 8 bytes for it.
+template <class T> constexpr size_t unlisted_bytes = 0;
+template <> constexpr size_t unlisted_bytes<LAndExp> = 8;
+template <> constexpr size_t unlisted_bytes<LOrExp> = 8;
+#define SYSY_CHECK_OPERATOR_OFFSET(Name) \
+    static_assert(std::is_same<decltype(Name::opOffset), uint32_t>::value, #Name "::opOffset is a uint32_t");
+SYSY_CHECK_OPERATOR_OFFSET(MulExp)
+SYSY_CHECK_OPERATOR_OFFSET(AddExp)
+SYSY_CHECK_OPERATOR_OFFSET(RelExp)
+SYSY_CHECK_OPERATOR_OFFSET(EqExp)
+SYSY_CHECK_OPERATOR_OFFSET(LAndExp)
+SYSY_CHECK_OPERATOR_OFFSET(LOrExp)
+#undef SYSY_CHECK_OPERATOR_OFFSET
+
 // Every member listed has the listed type, and the listed members fill the
-// class: a class of exactly those members has the same size.
+// class: a class of exactly those members (and the unlisted ones above) has
+// the same size.
 #define SYSY_CHECK_CHILD(Type, member) \
     static_assert(std::is_same<decltype(Self::member), Handle<Type>>::value, #member " is a Handle<" #Type ">");
 #define SYSY_CHECK_LIST(Type, member)                                                \
@@ -127,7 +144,8 @@ namespace {
     struct Mirror##Name : TreeNode {                                                            \
         SYSY_NODE_MEMBERS(Name, SYSY_MIRROR_CHILD, SYSY_MIRROR_LIST, SYSY_MIRROR_VALUE)         \
     };                                                                                          \
-    static_assert(sizeof(Mirror##Name) == sizeof(::Name), #Name " has members nodes.def does not list");
+    static_assert(sizeof(Mirror##Name) + unlisted_bytes<::Name> == sizeof(::Name),                   \
+                  #Name " has members nodes.def does not list");
 SYSY_NODE_CLASSES(SYSY_CHECK_CLASS)
 #undef SYSY_CHECK_CLASS
 #undef SYSY_MIRROR_VALUE

@@ -435,7 +435,9 @@ public:
 // The two-operand levels hold the right (or only) operand first and the left
 // operand, a node of their own class, second; they chain to the left:
 // `a - b - c` is an AddExp whose addExp holds `a - b` and whose mulExp `c`.
-// With a single operand only the first member is set and `op` means nothing.
+// With a single operand only the first member is set and `op` and
+// `opOffset` mean nothing. `opOffset` is not one of the members nodes.def
+// lists (as `range` is not): a position, not part of what the node says.
 
 // `mulExp op unaryExp` (`*`, `/`, `%`), or only `unaryExp`.
 class MulExp : public TreeNode {
@@ -443,6 +445,7 @@ public:
     Handle<UnaryExp> unaryExp;
     Handle<MulExp> mulExp;
     mulop op;
+    uint32_t opOffset;  // the operator's first byte in the file as written
     SYSY_NODE_OPERATIONS(MulExp)
 };
 
@@ -452,6 +455,7 @@ public:
     Handle<MulExp> mulExp;
     Handle<AddExp> addExp;
     addop op;
+    uint32_t opOffset;  // the operator's first byte in the file as written
     SYSY_NODE_OPERATIONS(AddExp)
 };
 
@@ -461,6 +465,7 @@ public:
     Handle<AddExp> addExp;
     Handle<RelExp> relExp;
     relop op;
+    uint32_t opOffset;  // the operator's first byte in the file as written
     SYSY_NODE_OPERATIONS(RelExp)
 };
 
@@ -470,6 +475,7 @@ public:
     Handle<RelExp> relExp;
     Handle<EqExp> eqExp;
     relop op;
+    uint32_t opOffset;  // the operator's first byte in the file as written
     SYSY_NODE_OPERATIONS(EqExp)
 };
 
@@ -478,6 +484,7 @@ class LAndExp : public TreeNode {
 public:
     Handle<EqExp> eqExp;
     Handle<LAndExp> lAndExp;
+    uint32_t opOffset;  // the operator's first byte in the file as written
     SYSY_NODE_OPERATIONS(LAndExp)
 };
 
@@ -486,6 +493,7 @@ class LOrExp : public TreeNode {
 public:
     Handle<LAndExp> lAndExp;
     Handle<LOrExp> lOrExp;
+    uint32_t opOffset;  // the operator's first byte in the file as written
     SYSY_NODE_OPERATIONS(LOrExp)
 };
 

@@ -32,6 +32,9 @@ public:
     virtual void integer(const char* name, int64_t value) = 0;
     virtual void real(const char* name, double value) = 0;
     virtual void flag(const char* name, bool value) = 0;
+    // A JSON value given as its text, written as it is: a number in its
+    // shortest form ("0.1" for a float), a list of numbers ("[1,2,0]").
+    virtual void json(const char* name, std::string_view value) = 0;
 
 protected:
     ~NodeFields() = default;

@@ -21,6 +21,7 @@
 #include "deep_stack.h"
 #include "diagnostic_format.h"
 #include "emit.h"
+#include "parallel_outline.h"
 #include "spelling.h"
 #include "tree_writer.h"
 
@@ -44,12 +45,26 @@ public:
                 json_string(sink_, source_.text_of(node.range));
             }
         }
-        extra_fields(node, [&](const char* name, std::string_view text, bool quoted) {
-            key(name);
-            if (quoted) json_string(sink_, text);
-            else sink_.put(text);
-        });
+        fields_of(node);
         sink_.put('}');
+    }
+
+    // A program's frame alone, its items written apart: what write() writes
+    // of a CompUnit up to its first item, and after its last.
+    void open_items(CompUnit& unit) {
+        open(name_of<CompUnit>(), unit.range);
+        key("declDefList");
+        sink_.put('[');
+    }
+    void close_items(CompUnit& unit) {
+        sink_.put(']');
+        fields_of(unit);
+        sink_.put('}');
+    }
+    // One item of a program, as write() writes it in the program's list.
+    void item(TreeNode& node, bool first) {
+        if (!first) sink_.put(',');
+        walk(node);
     }
 
     // The members, as for_each_member hands them over.
@@ -110,6 +125,15 @@ private:
     Sink& sink_;
     const sysy::SourceFile& source_;
     PositionCursor begins_, ends_;
+
+    // The caller's own fields of `node` (EmitOptions::fields).
+    void fields_of(const TreeNode& node) {
+        extra_fields(node, [&](const char* name, std::string_view text, bool quoted) {
+            key(name);
+            if (quoted) json_string(sink_, text);
+            else sink_.put(text);
+        });
+    }
 
     // Inlined where the name is a literal, its length then known.
     __attribute__((always_inline)) void key(const char* name) {
@@ -183,8 +207,20 @@ void write_json(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     sink.put("],\"tree\":");
     if (file.tree && file.source) {
         JsonWriter writer(sink, *file.source, options);
+        CompUnit& unit = *file.tree;
+        // A large program's items are written on several threads, each by a
+        // writer of its own, as the outline's are.
+        bool in_parallel = !(options.fold && wrapped_child(unit)) &&
+                           parallel_outline::write_items(
+                               unit, [&](OutputBuffer&) { writer.open_items(unit); },
+                               [&](size_t i, OutputBuffer& block) {
+                                   Sink part(block);
+                                   JsonWriter item_writer(part, *file.source, options);
+                                   item_writer.item(*unit.declDefList[i], i == 0);
+                               },
+                               [&](OutputBuffer&) { writer.close_items(unit); }, out);
         // On a stack of its own from the start, as the outline is.
-        deep_stack::run_on_fresh_stack([&] { writer.walk(*file.tree); });
+        if (!in_parallel) deep_stack::run_on_fresh_stack([&] { writer.walk(*file.tree); });
     } else {
         sink.put("null");
     }

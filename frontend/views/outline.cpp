@@ -9,6 +9,7 @@
 
 #include "deep_stack.h"
 #include "line_writer.h"
+#include "parallel_outline.h"
 #include "spelling.h"
 #include "syntax_tree.h"
 
@@ -283,11 +284,17 @@ private:
 }  // namespace
 
 void write_outline(TreeNode& node, int depth, OutputBuffer& out) {
-    OutlineWriter writer(out, depth);
+    // A large program's items are written on several threads.
+    if (parallel_outline::write(node, depth, out)) return;
     // On a stack of its own from the start: the calling thread's stack may
     // be one that grows on demand, which an address-space limit can stop
     // with a signal, where a stack that cannot be had up front fails cleanly.
-    deep_stack::run_on_fresh_stack([&] { node.accept(writer); });
+    deep_stack::run_on_fresh_stack([&] { write_outline_here(node, depth, out); });
+}
+
+void write_outline_here(TreeNode& node, int depth, OutputBuffer& out) {
+    OutlineWriter writer(out, depth);
+    node.accept(writer);
 }
 
 void write_outline(TreeNode& node, int depth) {

@@ -75,6 +75,7 @@ protected:
                 each(name, std::string_view(digits, double_text(value, digits)), !std::isfinite(value));
             }
             void flag(const char* name, bool value) override { each(name, value ? "true" : "false", false); }
+            void json(const char* name, std::string_view value) override { each(name, value, false); }
         } as_text(each);
         fields_(node, as_text);
     }

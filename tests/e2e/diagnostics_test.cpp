@@ -82,7 +82,7 @@ const Case cases[] = {
     {"StrayByte", "int a;\x01\n", "FILE:1:7: error: stray '\\001' in program\nint a;<U+0001>\n      ^~~~~~~~\n",
      "stray_character", "", 1, 7},
     // Once per file, not once per line; a warning: the tree is whole.
-    {"WindowsLineEnds", "int a;\r\nint b;\r\n",
+    {"WindowsLineEnds", "int a;\r\nint main() { return a; }\r\n",  // a whole program: the checks after the parse pass
      "FILE:1:7: warning: carriage return: the file has Windows line ends (\\r\\n); SysY takes \\n only\n"
      "int a;\n      ^\n",
      "line_ends", "", 1, 7, "warning", 0},

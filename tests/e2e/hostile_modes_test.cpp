@@ -146,6 +146,25 @@ TEST(JsonLines, AFileNameThatIsNotUtf8IsEscapedAsTheDocumentEscapesIt) {
     EXPECT_NE(first.find("\\u00ff\\u00fe-"), std::string::npos) << first;
 }
 
+// One JSON form of a diagnostic: the document's "diagnostics" are the JSON
+// lines' objects without "file", note and all.
+TEST(JsonLines, TheDocumentHoldsTheSameObjects) {
+    std::string file = temp_file("int a;\r\nint main() { $ x = (a && b); }\n");
+    Outcome lines = run_frontend({"--check", "--diagnostics=json", file});
+    Outcome document = run_frontend({"--emit=json", file});
+    std::vector<std::string> from_lines;
+    std::istringstream in(lines.err);
+    for (std::string line; std::getline(in, line);) {
+        std::string prefix = "{\"file\":" + std::string("\"") + file + "\",";
+        ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+        from_lines.push_back("{" + line.substr(prefix.size()));
+    }
+    ASSERT_EQ(from_lines.size(), 4u);  // the warning, the stray, the syntax error and its note
+    std::string joined;
+    for (size_t i = 0; i < from_lines.size(); ++i) joined += (i ? "," : "") + from_lines[i];
+    EXPECT_NE(document.out.find("\"diagnostics\":[" + joined + "]"), std::string::npos) << document.out.substr(0, 2000);
+}
+
 // Standard input that cannot be read is said as a named file's is; a read
 // error is not the end of the input.
 TEST(StandardInput, ThatCannotBeReadIsSaid) {

@@ -5,6 +5,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "test_support.h"
@@ -182,6 +183,21 @@ TEST(Verify, GeneratedProgramsMeetTheirExpectationsAndEachSpoiltOneIsReported) {
     Outcome together = run_frontend(args);
     EXPECT_EQ(together.status, 1);
     EXPECT_EQ(together.err, all);
+}
+
+// Reading the directives and matching them are linear: a program of 200,000
+// comments and 50,000 expected messages is checked well within the minute
+// after which a silent run counts as hung.
+TEST(Verify, ManyCommentsAndExpectationsAreNoSlowerThanTheirNumber) {
+    std::string text = "int main() {\n  int a = 0;\n";
+    for (int i = 0; i < 200000; ++i) text += "  a = a + 1; // a comment that holds no directive\n";
+    for (int i = 0; i < 50000; ++i) text += "  a = a @+ 1; // expected-error {{stray '@' in program}}\n";
+    text += "  return a;\n}\n";
+    RunOptions guarded;
+    guarded.read_out = [](std::string_view) { return true; };
+    Outcome outcome = run_frontend({"--verify", temp_file(text)}, guarded);
+    EXPECT_FALSE(outcome.hung);
+    EXPECT_EQ(outcome.status, 0) << outcome.err.substr(0, 500);
 }
 
 TEST(Verify, OptionsItExcludesAFileThatCannotBeReadAndStandardInput) {

@@ -172,6 +172,35 @@ async function run() {
       await page.close();
     }
 
+    // ---- The program analysed: an expression's type, a name's declaration ----
+    {
+      const { page, errors } = await open(browser, 'analysed.html');
+      const source = fs.readFileSync(pageSource, 'utf8');
+      const lines = source.split('\n');
+      const facts = () => page.evaluate(() => document.getElementById('facts').textContent);
+      const line = lines.findIndex((l) => l.includes('total = total + n'));
+      const column = lines[line].indexOf('total + n');
+      if (await clickCharacter(page, line, column + 6)) {
+        check((await facts()).includes('type int'), 'clicking "total + n" shows its type: ' + await facts());
+      }
+      if (await clickCharacter(page, line, column + 2)) {
+        const shown = await facts();
+        const declared = lines.findIndex((l) => l.includes('int total = 0')) + 1;
+        check(shown.includes('type int') && shown.includes('declared at ' + declared + ':'),
+              'clicking "total" shows its type and where it is declared: ' + shown);
+        await page.evaluate(() => document.querySelector('#facts .declaration').click());
+        const row = await selectedRow(page);
+        check(row && row.kind === 'VarDef' && row.value === 'total', 'following it selects the declaration: ' + JSON.stringify(row));
+      }
+      const call = lines.findIndex((l) => l.includes('putint('));
+      if (await clickCharacter(page, call, lines[call].indexOf('putint') + 1)) {
+        check((await facts()).includes('runtime library'), 'putint is the runtime library\'s: ' + await facts());
+      }
+      await page.screenshot({ path: path.join(pages, 'analysed.png') });
+      check(errors.length === 0, 'no script errors: ' + errors.join('; '));
+      await page.close();
+    }
+
     // ---- A failed parse ----
     {
       const { page, errors } = await open(browser, 'failed.html');

@@ -34,6 +34,9 @@ fi
 
 pages="$work/pages"
 "$frontend" --emit=html "$here/programs/page.sy" > "$pages/page.html" || { echo "page.sy: no page"; exit 1; }
+# The same program analysed: its nodes carry their types and declarations.
+"$frontend" --emit=html --diagnostics=json "$here/programs/page.sy" > "$pages/analysed.html" ||
+    { echo "page.sy: no analysed page"; exit 1; }
 "$frontend" --emit=html --diagnostics=bison "$here/programs/syntax_error.sy" > "$pages/failed.html" 2>/dev/null
 [ $? -eq 1 ] || { echo "syntax_error.sy: expected exit status 1"; exit 1; }
 # A program of 1 MB, as the benchmark makes them.

@@ -32,6 +32,7 @@ import itertools
 import subprocess
 import sys
 import threading
+import zlib
 
 try:
     import jsonschema
@@ -79,7 +80,7 @@ def nodes(tree):
         for key, value in node.items():
             if isinstance(value, dict) and key not in ("begin", "end"):
                 todo.append((value, node))
-            elif isinstance(value, list) and key != "folded":
+            elif isinstance(value, list) and key not in ("folded", "initial"):
                 todo.extend((element, node) for element in value)
 
 
@@ -144,7 +145,7 @@ def piece(node, levels, below):
     for key, value in node.items():
         if isinstance(value, dict) and key not in ("begin", "end"):
             out[key] = child(value)
-        elif isinstance(value, list) and key != "folded":
+        elif isinstance(value, list) and key not in ("folded", "initial"):
             out[key] = [child(element) for element in value]
         else:
             out[key] = value
@@ -174,11 +175,20 @@ def check(frontend, path):
     line_starts = [0] + [i + 1 for i, byte in enumerate(source) if byte == 0x0A]
     outline = subprocess.run([frontend, path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     expected = outline_counts(outline.stdout, kinds) if outline.returncode == 0 else None
-    for fold in (False, True):
-        args = [frontend, "--emit=json", "--diagnostics=bison"] + (["--fold"] if fold else []) + [path]
+    # The last run is of the analysed program (--diagnostics=json): its
+    # nodes carry types, values, initial values and declarations too, and
+    # its status is the semantic checks' as well. Of the corpus, a fixed
+    # quarter of the programs has it, to keep the test's time. The others
+    # take the established messages, whose status is the outline's.
+    runs = [(False, False), (True, False)]
+    if "/programs/" not in path or zlib.crc32(path.encode()) % 4 == 0:
+        runs.append((False, True))
+    for fold, analysed in runs:
+        args = [frontend, "--emit=json"] + (["--fold"] if fold else []) + (
+            ["--diagnostics=json"] if analysed else ["--diagnostics=bison"]) + [path]
         run = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        where = "%s%s" % (path, " --fold" if fold else "")
-        if run.returncode != outline.returncode:
+        where = "%s%s%s" % (path, " --fold" if fold else "", " --diagnostics=json" if analysed else "")
+        if not analysed and run.returncode != outline.returncode:
             faults.append("%s: exit status %d, the outline's %d" % (where, run.returncode, outline.returncode))
         if run.stdout.count(b"\n") != 1 or not run.stdout.endswith(b"\n"):
             faults.append("%s: not one line" % where)
@@ -196,7 +206,14 @@ def check(frontend, path):
                 faults.append("%s: a tree after a failed parse" % where)
             continue
         counts = collections.Counter()
+        declarations = {node["begin"]["offset"] for node, _ in nodes(doc["tree"])
+                        if node["kind"] in ("ConstDef", "VarDef", "FuncFParam", "FuncDef")}
         for node, parent in nodes(doc["tree"]):
+            if analysed and isinstance(node.get("declaration"), int) and node["declaration"] not in declarations:
+                faults.append("%s: %s's declaration %d begins no declaring node" % (
+                    where, node["kind"], node["declaration"]))
+            if not analysed and any(k in node for k in ("value", "initial", "declaration")):
+                faults.append("%s: semantic facts without --diagnostics" % where)
             counts[node["kind"]] += 1
             counts.update(node.get("folded", []))
             for key in ("begin", "end"):

@@ -5,6 +5,7 @@
 //   build/tests/tree_schema > docs/tree.schema.json
 #include "rapidjson_stack.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -133,6 +134,58 @@ struct ClassSchema {
     }
     // Entries that come only together: {"stringConst": ["stringConstAsWritten"]}.
     Value dependent{rapidjson::kObjectType};
+    // What an analysed program's nodes also have (--diagnostics=human or
+    // json): an expression's type and constant value, a definition's
+    // initial values, the declaration a name refers to.
+    void semantic() {
+        static const std::vector<std::string> expressions = {"Exp",      "Cond",   "ConstExp", "LVal",   "PrimaryExp",
+                                                             "UnaryExp", "MulExp", "AddExp",   "RelExp", "EqExp",
+                                                             "LAndExp",  "LOrExp", "Number"};
+        auto number = [] {
+            Value any(rapidjson::kArrayType);
+            any.PushBack(link("int"), memory);
+            any.PushBack(link("float"), memory);
+            return any;
+        };
+        bool expression = std::find(expressions.begin(), expressions.end(), name) != expressions.end();
+        if (expression && name != "Number") {
+            properties.AddMember(
+                "type",
+                object({{"description", text("the expression's type: int, float, void, int[2][3], int[][3] (an array "
+                                             "parameter), string")},
+                        {"type", text("string")},
+                        {"pattern", text("^((int|float)(\\[\\d*\\])?(\\[\\d+\\])*|void|string)$")}}),
+                memory);
+        }
+        if (expression) {
+            properties.AddMember("value",
+                                 object({{"description", text("the value of a constant expression")}, {"anyOf", number()}}),
+                                 memory);
+        }
+        if (name == "ConstDef" || name == "VarDef") {
+            Value items(rapidjson::kObjectType);
+            items.AddMember("anyOf", number(), memory);
+            Value forms = number();
+            forms.PushBack(object({{"type", text("array")}, {"items", std::move(items)}}), memory);
+            properties.AddMember("initial",
+                                 object({{"description", text("a constant's or a global's initial values, flattened "
+                                                              "in row-major order with zeros filled; one number for a "
+                                                              "scalar")},
+                                         {"anyOf", std::move(forms)}}),
+                                 memory);
+        }
+        if (name == "LVal" || name == "UnaryExp") {
+            Value forms(rapidjson::kArrayType);
+            forms.PushBack(object({{"type", text("integer")}, {"minimum", Value(0)}}), memory);
+            forms.PushBack(object({{"const", text("runtime")}}), memory);
+            properties.AddMember("declaration",
+                                 object({{"description", text("what the name (of a variable, or of a call's callee) "
+                                                              "refers to: the begin offset of the declaring node, or "
+                                                              "runtime for the runtime library's functions")},
+                                         {"anyOf", std::move(forms)}}),
+                                 memory);
+        }
+    }
 };
 
 std::string compact(const Value& v) {
@@ -284,6 +337,7 @@ int main() {
     {                                                                                            \
         ClassSchema c(#Name);                                                                    \
         SYSY_NODE_MEMBERS(Name, SCHEMA_CHILD, SCHEMA_LIST, SCHEMA_VALUE)                         \
+        c.semantic();                                                                            \
         Value class_schema = object({{"type", text("object")},                                   \
                                      {"required", array({"kind", "begin", "end"})},              \
                                      {"additionalProperties", Value(false)},                     \

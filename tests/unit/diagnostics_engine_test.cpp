@@ -2,13 +2,17 @@
 // messages come, the error limit, repeats only for the established lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "diagnostic_format.h"
 #include "diagnostics_engine.h"
+#include "driver.h"
 #include "frontend.h"
+#include "test_support.h"
 
 namespace {
 
@@ -138,6 +142,23 @@ TEST(DiagnosticsEngine, ANoteTravelsInsideItsError) {
     std::string lines = json.str();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
     EXPECT_NE(lines.find("\"severity\":\"note\",\"kind\":\"hint\""), std::string::npos);
+}
+
+// The library writes to no stream of the process, whatever the file holds:
+// a language server's standard output is its protocol.
+TEST(DiagnosticsEngine, TheLibraryWritesNothingOfItsOwn) {
+    testing_support::StreamCapture capture;
+    for (const char* text : {"int a = @;\r\n", "int main() { return 0 }", "/* open", "\"open"}) {
+        sysy::ParseResult result = sysy::parse_text(text, "quiet.sy");
+        EXPECT_FALSE(result.diagnostics.empty()) << text;
+        driver front_end;
+        delete front_end.parse_text(text, "quiet.sy");
+        EXPECT_FALSE(front_end.diagnostics.empty()) << text;
+    }
+    delete driver().parse("/nonexistent/quiet.sy");
+    std::cout.flush();
+    EXPECT_EQ(capture.out(), "");
+    EXPECT_EQ(capture.err(), "");
 }
 
 }  // namespace

@@ -597,9 +597,58 @@
     }
   }
 
+  // An analysed program's facts of the selected node, in the header: its
+  // type and value, and the declaration its name refers to, which a click
+  // selects.
+  const factsLine = el('span', null);
+  factsLine.id = 'facts';
+  $('summary').after(factsLine);
+  const declaring = new Set(['ConstDef', 'VarDef', 'FuncFParam', 'FuncDef']);
+  // A byte offset of the file (the analysis counts bytes) as a place in
+  // the text as the page has it.
+  function units(bytes) {
+    if (text === null) return 0;
+    let b = 0, u = 0;
+    while (u < text.length && b < bytes) {
+      const c = text.codePointAt(u);
+      b += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+      u += c >= 0x10000 ? 2 : 1;
+    }
+    return u;
+  }
+  function declarationOf(at) {
+    for (let j = 0; j < count; j++) if (begin[j] === at && declaring.has(kinds[kind[j]])) return j;
+    return -1;
+  }
+  function showFacts(i) {
+    factsLine.textContent = '';
+    const f = i >= 0 ? fields[i] : null;
+    if (!f) return;
+    if (f.type !== undefined) factsLine.appendChild(el('span', 'fact', 'type ' + f.type));
+    if (f.value !== undefined) factsLine.appendChild(el('span', 'fact', 'value ' + f.value));
+    if (f.initial !== undefined) {
+      const all = [].concat(f.initial);
+      const shown = all.length > 32 ? all.slice(0, 32).join(' ') + ' \u2026' : all.join(' ');
+      factsLine.appendChild(el('span', 'fact', 'initial ' + (Array.isArray(f.initial) ? '{' + shown + '}' : shown)));
+    }
+    if (f.declaration === 'runtime') {
+      factsLine.appendChild(el('span', 'fact', 'declared in the runtime library'));
+    } else if (typeof f.declaration === 'number') {
+      const go = el('a', 'fact declaration', 'declared at ' + position(units(f.declaration)));
+      go.href = '#';
+      go.addEventListener('click', (event) => {
+        event.preventDefault();
+        const j = declarationOf(units(f.declaration));
+        if (j >= 0) select(j, true);
+      });
+      factsLine.appendChild(go);
+    }
+  }
+
   function select(i, scrollSource) {
     if (selected >= 0 && rowOf.has(selected)) rowOf.get(selected).classList.remove('selected');
     selected = i;
+    showFacts(i);
     if (i < 0) { drawSource(false); return; }
     reveal(i);
     const row = rowOf.get(i);

@@ -1,0 +1,1620 @@
+// The walk that fills a SemanticModel: one pass over the tree in source
+// order, declaring names as their declarators end, typing and folding every
+// expression on the way up, and reporting what C (and SysY, more strictly)
+// rejects where clang reports it.
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+#include <system_error>
+#include <thread>
+#include <unordered_set>
+
+#include "deep_stack.h"
+#include "frontend.h"
+#include "semantic_model.h"
+#include "string_literal.h"
+
+namespace sysy {
+
+namespace {
+
+constexpr uint32_t t_int = 0, t_float = 1, t_void = 2, t_string = 3, t_error = no_id;
+
+// The kind's wording with %0, %1, ... replaced by the arguments.
+std::string format(DiagnosticKind kind, const std::vector<std::string>& args) {
+    switch (args.size()) {
+    case 0: return format_message(kind);
+    case 1: return format_message(kind, {args[0]});
+    default: return format_message(kind, {args[0], args[1]});
+    }
+}
+
+// clang's limit for a typo's correction: a third of the name's length.
+size_t edit_distance(std::string_view a, std::string_view b, size_t limit) {
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return limit + 1;
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
+}
+
+ConstantOp mul_op(mulop op) { return op == OP_MUL ? ConstantOp::Mul : op == OP_DIV ? ConstantOp::Div : ConstantOp::Mod; }
+ConstantOp add_op(addop op) { return op == OP_ADD ? ConstantOp::Add : ConstantOp::Sub; }
+ConstantOp rel_op(relop op) {
+    switch (op) {
+    case OP_LE: return ConstantOp::Le;
+    case OP_LT: return ConstantOp::Lt;
+    case OP_GE: return ConstantOp::Ge;
+    case OP_GT: return ConstantOp::Gt;
+    case OP_EQU: return ConstantOp::Eq;
+    case OP_NE: return ConstantOp::Ne;
+    }
+    return ConstantOp::Eq;
+}
+
+BaseType base_of(type_specifier t) {
+    return t == TYPE_INT ? BaseType::Int : t == TYPE_FLOAT ? BaseType::Float : BaseType::Void;
+}
+
+}  // namespace
+
+// What an expression turned out to be.
+struct Expr {
+    uint32_t type = t_error;
+    const TreeNode* node = nullptr;  // the node holding its facts
+    SymbolId function = no_id;       // an LVal that names a function
+    SymbolId named = no_id;          // the symbol an LVal names
+    bool has_value = false;
+    ConstantValue value;
+    bool ok() const { return type != t_error; }
+};
+
+// A function whose body is still to be analysed: its symbol, and its
+// parameters with their types worked out.
+struct FunctionJob {
+    const FuncDef* def = nullptr;
+    SymbolId id = no_id;
+    std::vector<Symbol> parameters;
+    SymbolId limit = no_id;         // the last global its body sees
+    size_t diagnostics_before = 0;  // the program's messages that come before the body's
+};
+
+class Analyzer {
+public:
+    Analyzer(SemanticModel& model, const SourceFile& source) : m_(model), text_(source.text()) {}
+
+    void run(const CompUnit& unit, unsigned threads);
+
+private:
+    SemanticModel& m_;
+    // A worker analysing function bodies writes into a part of its own; the
+    // symbols, scopes, types and strings it makes are numbered on from the
+    // program's (the bases), and the program's own it reads from `outer_`.
+    const Analyzer* outer_ = nullptr;
+    SymbolId symbol_base_ = 0;
+    ScopeId scope_base_ = 0;
+    uint32_t type_base_ = 0, string_base_ = 0;
+    // The last global a worker's function sees: the function itself.
+    SymbolId function_limit_ = no_id;
+    // Per job of the part: its messages end here.
+    std::vector<size_t> job_ends_;
+    std::string_view text_;
+    // The names in scope: keys are the tree's own identifiers (or the
+    // runtime's static names), which outlive the walk.
+    std::unordered_map<std::string_view, SymbolId> visible_;
+    std::vector<SymbolId> shadowed_;     // by symbol: what it hides
+    std::vector<std::string_view> keys_;  // by symbol: its key in visible_
+    std::vector<Expr> subscripts_;       // of the LVals being analysed, innermost last
+    std::vector<InitializerElement> scalar_elements_;
+    ScopeId scope_ = no_id;
+    std::map<std::tuple<BaseType, bool, std::vector<int32_t>>, uint32_t> array_types_;
+    std::unordered_map<std::string_view, const FuncDef*> functions_ahead_;
+    // The function being analysed.
+    SymbolId function_ = no_id;
+    bool saw_return_ = false;
+    BaseType current_result_ = BaseType::Void;
+    std::string current_name_;
+    // Per loop: whether a break leaves it.
+    std::vector<bool> loops_;
+    // Set while the first argument of putf is analysed.
+    bool format_argument_ = false;
+
+    // ---- Text ----
+    uint32_t skip_blank(uint32_t at) const {
+        while (at < text_.size()) {
+            char c = text_[at];
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+                ++at;
+            } else if (c == '/' && at + 1 < text_.size() && text_[at + 1] == '/') {
+                while (at < text_.size() && text_[at] != '\n') ++at;
+            } else if (c == '/' && at + 1 < text_.size() && text_[at + 1] == '*') {
+                size_t end = text_.find("*/", at + 2);
+                at = end == std::string_view::npos ? uint32_t(text_.size()) : uint32_t(end + 2);
+            } else {
+                break;
+            }
+        }
+        return at;
+    }
+    uint32_t identifier_end(uint32_t at) const {
+        while (at < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at])) || text_[at] == '_')) ++at;
+        return at;
+    }
+    SourceRange name_at(uint32_t at) const { return {at, identifier_end(at)}; }
+    // The name after a type keyword (a function's, a parameter's).
+    SourceRange name_after(const TreeNode& type) const { return name_at(skip_blank(type.range.end)); }
+    // The end of a declarator's dimensions, or of its name.
+    uint32_t declarator_end(SourceRange name, const HandleList<ConstExp>& dims) const {
+        if (dims.empty()) return name.end;
+        uint32_t at = skip_blank(dims.back()->range.end);
+        return at < text_.size() && text_[at] == ']' ? at + 1 : at;
+    }
+
+    // ---- Diagnostics ----
+    void report(DiagnosticKind kind, SourceRange where, std::vector<std::string> args = {}) {
+        Diagnostic d(kind);
+        d.message = format(kind, args);
+        d.range = where;
+        // A note belongs to the message before it.
+        if (d.severity == Severity::note && !m_.diagnostics_.empty()) m_.diagnostics_.back().notes.push_back(std::move(d));
+        else m_.diagnostics_.push_back(std::move(d));
+    }
+    void note_at(DiagnosticKind kind, const Symbol& s, std::vector<std::string> args = {}) {
+        if (!s.declaration) return;  // the runtime library's have no place
+        report(kind, s.name_range, std::move(args));
+    }
+    static SourceRange at(uint32_t offset) { return {offset, offset + 1}; }
+
+    // ---- Types ----
+    uint32_t intern(const Type& type) {
+        if (type.dims.empty()) {
+            switch (type.base) {
+            case BaseType::Int: return t_int;
+            case BaseType::Float: return t_float;
+            case BaseType::Void: return t_void;
+            case BaseType::String: return t_string;
+            }
+        }
+        auto key = std::make_tuple(type.base, type.open_first, type.dims);
+        auto found = array_types_.find(key);
+        if (found != array_types_.end()) return found->second;
+        uint32_t id = type_base_ + uint32_t(m_.types_.size());
+        m_.types_.push_back(type);
+        array_types_.emplace(std::move(key), id);
+        return id;
+    }
+    const Type& type(uint32_t id) const {
+        return id < type_base_ ? outer_->m_.types_[id] : m_.types_[id - type_base_];
+    }
+    Symbol& sym(SymbolId id) {
+        return id < symbol_base_ ? const_cast<Symbol&>(outer_->m_.symbols_[id]) : m_.symbols_[id - symbol_base_];
+    }
+    const Symbol& sym(SymbolId id) const {
+        return id < symbol_base_ ? outer_->m_.symbols_[id] : m_.symbols_[id - symbol_base_];
+    }
+    Scope& scope_ref(ScopeId id) {
+        return id < scope_base_ ? const_cast<Scope&>(outer_->m_.scopes_[id]) : m_.scopes_[id - scope_base_];
+    }
+    bool arithmetic(const Expr& e) const { return e.ok() && e.function == no_id && type(e.type).is_arithmetic(); }
+    std::string spell(const Expr& e) const {
+        if (e.function != no_id) return sym(e.function).signature.c_spelling();
+        if (e.type == t_string) return "char *";
+        return type(e.type).c_spelling();
+    }
+    BaseType base(const Expr& e) const { return type(e.type).base; }
+
+    // ---- Facts ----
+    // Notes what `e` is as the facts of `node` (and the symbol it names).
+    Expr finish(const TreeNode& node, Expr e, uint32_t symbol = no_id) {
+        e.node = &node;
+        if (!e.ok() && symbol == no_id) return e;
+        NodeFacts facts;
+        if (e.ok()) {
+            facts.type = e.type | (e.has_value ? NodeFacts::has_value : 0);
+            if (e.has_value) facts.value = e.value.bits();
+        }
+        facts.symbol = symbol;
+        m_.facts_.add(&node, facts);
+        return e;
+    }
+    // `e` converted to `to` (int or float) at `site`; notes the conversion.
+    void convert(Expr& e, BaseType to, Conversion::Site site) {
+        if (!arithmetic(e) || base(e) == to) return;
+        Conversion c;
+        c.expression = e.node;
+        c.from = base(e);
+        c.to = to;
+        c.site = site;
+        if (e.node && !m_.conversion_index_.count(e.node)) {
+            m_.conversion_index_.emplace(e.node, uint32_t(m_.conversions_.size()));
+            m_.conversions_.push_back(c);
+        }
+        e.type = to == BaseType::Float ? t_float : t_int;
+        if (e.has_value) e.value = e.value.converted(to);
+    }
+
+    // ---- Scopes and symbols ----
+    void enter(Scope::Kind kind, SourceRange range, const TreeNode* node) {
+        Scope s;
+        s.id = ScopeId(scope_base_ + m_.scopes_.size());
+        s.parent = scope_;
+        s.kind = kind;
+        s.range = range;
+        s.node = node;
+        scope_ = s.id;
+        m_.scopes_.push_back(std::move(s));
+    }
+    void leave() {
+        const Scope& s = scope_ref(scope_);
+        for (auto it = s.symbols.rbegin(); it != s.symbols.rend(); ++it) {
+            size_t local = *it - symbol_base_;
+            if (shadowed_[local] == no_id) visible_.erase(keys_[local]);
+            else visible_[keys_[local]] = shadowed_[local];
+        }
+        scope_ = s.parent;
+    }
+    const Symbol* find(std::string_view name) const {
+        auto found = visible_.find(name);
+        if (found != visible_.end()) return &sym(found->second);
+        if (!outer_) return nullptr;
+        // A worker's function sees the globals declared up to itself.
+        auto global = outer_->visible_.find(name);
+        if (global == outer_->visible_.end()) return nullptr;
+        SymbolId id = global->second;
+        while (id != no_id && id > function_limit_) id = outer_->shadowed_[id];
+        return id == no_id ? nullptr : &outer_->m_.symbols_[id];
+    }
+    // Declares `symbol` in the current scope, or reports its redefinition
+    // (and then declares nothing).
+    SymbolId declare(Symbol symbol, std::string_view key) {
+        if (const Symbol* previous = find(symbol.name); previous && previous->scope == scope_) {
+            bool parameters = previous->kind == SymbolKind::Parameter && symbol.kind == SymbolKind::Parameter;
+            bool different = previous->is_function() != symbol.is_function();
+            report(parameters  ? DiagnosticKind::redefinition_parameter
+                   : different ? DiagnosticKind::redefinition_different_kind
+                               : DiagnosticKind::redefinition,
+                   symbol.name_range, {symbol.name});
+            note_at(parameters ? DiagnosticKind::note_previous_declaration : DiagnosticKind::note_previous_definition,
+                    *previous);
+            return no_id;
+        }
+        SymbolId id = SymbolId(symbol_base_ + m_.symbols_.size());
+        symbol.id = id;
+        symbol.scope = scope_;
+        m_.symbols_.push_back(std::move(symbol));
+        Symbol& s = m_.symbols_.back();
+        auto [slot, fresh] = visible_.emplace(key, id);
+        shadowed_.push_back(fresh ? no_id : slot->second);
+        keys_.push_back(key);
+        slot->second = id;
+        scope_ref(scope_).symbols.push_back(id);
+        if (s.declaration) {
+            NodeFacts facts;
+            facts.symbol = id;
+            m_.facts_.add(s.declaration, facts);
+        }
+        return id;
+    }
+    // A name that is not declared: the message, with the closest visible
+    // name when one is close enough.
+    void undeclared(const std::string& name, SourceRange where, bool call) {
+        if (call) {
+            const auto& functions_ahead = outer_ ? outer_->functions_ahead_ : functions_ahead_;
+            auto ahead = functions_ahead.find(name);
+            if (ahead != functions_ahead.end()) {
+                report(DiagnosticKind::implicit_function_declaration, where, {name});
+                return;
+            }
+        }
+        const Symbol* best = nullptr;
+        size_t limit = (name.size() + 2) / 3, best_distance = limit + 1;
+        auto consider = [&](std::string_view candidate, const Symbol& s) {
+            size_t d = edit_distance(name, candidate, limit);
+            if (d < best_distance || (d == best_distance && best && candidate < best->name)) {
+                best_distance = d;
+                best = &s;
+            }
+        };
+        for (const auto& [candidate, id] : visible_) consider(candidate, sym(id));
+        if (outer_)
+            for (const auto& [candidate, id] : outer_->visible_)
+                if (!visible_.count(candidate))
+                    if (const Symbol* s = find(candidate)) consider(candidate, *s);
+        // clang's rule besides the limit: at least three letters per edit.
+        if (best && best_distance <= limit && best_distance > 0 && name.size() / best_distance >= 3) {
+            report(DiagnosticKind::undeclared_identifier_suggest, where, {name, best->name});
+            note_at(DiagnosticKind::note_declared_here, *best, {best->name});
+        } else {
+            report(DiagnosticKind::undeclared_identifier, where, {name});
+        }
+    }
+
+    void declare_runtime();
+
+    // ---- Declarations ----
+    void const_decl(const ConstDecl& decl);
+    void var_decl(const VarDecl& decl, bool global);
+    Type array_type(BaseType base, const HandleList<ConstExp>& dims, SourceRange name, bool global);
+    bool dimension(const TreeNode& exp, Expr e, SourceRange name, bool global, int32_t& size);
+    FunctionJob declare_function(const FuncDef& def);
+    void function_body(FunctionJob& job);
+    void run_bodies(std::vector<FunctionJob>& jobs, unsigned threads);
+    void merge(SemanticModel& part, const Analyzer& worker, std::vector<FunctionJob>& jobs, size_t first,
+               std::vector<std::vector<Diagnostic>>& bodies);
+
+    // ---- Initialisers ----
+    struct Init {
+        const TreeNode* node;
+        const TreeNode* exp;                         // an Exp or a ConstExp, or null for a list
+        std::vector<const TreeNode*> elements;       // a list's ConstInitVal or InitVal
+    };
+    static Init init_of(const ConstInitVal& v) {
+        Init i{&v, v.constExp.get(), {}};
+        if (!v.constExp)
+            for (auto& e : v.constInitValList) i.elements.push_back(e.get());
+        return i;
+    }
+    static Init init_of(const InitVal& v) {
+        Init i{&v, v.exp.get(), {}};
+        if (!v.exp)
+            for (auto& e : v.initValList) i.elements.push_back(e.get());
+        return i;
+    }
+    Init init_of(const TreeNode* node) const {
+        return constant_init_ ? init_of(*static_cast<const ConstInitVal*>(node)) : init_of(*static_cast<const InitVal*>(node));
+    }
+    bool constant_init_ = false;
+    Expr init_expression(const TreeNode* exp) {
+        return constant_init_ ? const_exp(*static_cast<const ConstExp*>(exp)) : expression(*static_cast<const Exp*>(exp));
+    }
+    void initializer(Symbol& symbol, const TreeNode* def, const TreeNode* value, bool constant_needed, bool global);
+    void fill(const Init& list, const Type& t, size_t level, uint32_t base, uint64_t size, Symbol& s,
+              std::vector<InitializerElement>& elements, std::vector<ConstantValue>& values, bool& constant,
+              bool constant_needed);
+    bool element(const TreeNode* exp, BaseType to, uint32_t index, std::vector<InitializerElement>& elements,
+                 std::vector<ConstantValue>& values, bool& constant, bool constant_needed);
+    const TreeNode* first_expression(const Init& list, int& depth) const {
+        Init i = list;
+        while (!i.exp && !i.elements.empty()) {
+            ++depth;
+            i = init_of(i.elements.front());
+        }
+        return i.exp;
+    }
+
+    // ---- Statements ----
+    bool block_items(const HandleList<BlockItem>& items);
+    bool statement(const Stmt* stmt);  // returns whether it can complete
+    void assign(const AssignStmt& s);
+    void ret(const ReturnStmt& s);
+    void condition(const Cond& c, Expr& e);
+
+    // ---- Expressions ----
+    Expr expression(const Exp& e) { return add(*e.addExp); }
+    Expr const_exp(const ConstExp& e) { return add(*e.addExp); }
+    Expr cond(const Cond& c) { return lor(*c.lOrExp); }
+    Expr lor(const LOrExp& e);
+    Expr land(const LAndExp& e);
+    Expr eq(const EqExp& e);
+    Expr rel(const RelExp& e);
+    Expr add(const AddExp& e);
+    Expr mul(const MulExp& e);
+    Expr unary(const UnaryExp& e);
+    Expr primary(const PrimaryExp& e);
+    Expr number(const Number& n);
+    Expr lval(const LVal& v);
+    Expr call(const UnaryExp& e);
+    Expr binary(const TreeNode& node, uint32_t at_op, Expr l, Expr r, ConstantOp op, bool arithmetic_result);
+
+    uint32_t operator_at(const TreeNode& left) const { return skip_blank(left.range.end); }
+    template <class Work> Expr deep(Work&& work) {
+        Expr result;
+        ensure_stack([&] { result = work(); });
+        return result;
+    }
+};
+
+// ---- The program ----
+
+void Analyzer::declare_runtime() {
+    struct Entry {
+        const char* name;
+        BaseType result;
+        std::vector<Type> parameters;
+        std::vector<std::string> names;
+        bool variadic;
+    };
+    auto array = [](BaseType b) {
+        Type t;
+        t.base = b;
+        t.open_first = true;
+        t.dims = {0};
+        return t;
+    };
+    Type i = Type::scalar(BaseType::Int), f = Type::scalar(BaseType::Float), s = Type::scalar(BaseType::String);
+    const std::vector<Entry> entries = {
+        {"getint", BaseType::Int, {}, {}, false},
+        {"getch", BaseType::Int, {}, {}, false},
+        {"getfloat", BaseType::Float, {}, {}, false},
+        {"getarray", BaseType::Int, {array(BaseType::Int)}, {"a"}, false},
+        {"getfarray", BaseType::Int, {array(BaseType::Float)}, {"a"}, false},
+        {"putint", BaseType::Void, {i}, {"a"}, false},
+        {"putch", BaseType::Void, {i}, {"a"}, false},
+        {"putfloat", BaseType::Void, {f}, {"a"}, false},
+        {"putarray", BaseType::Void, {i, array(BaseType::Int)}, {"n", "a"}, false},
+        {"putfarray", BaseType::Void, {i, array(BaseType::Float)}, {"n", "a"}, false},
+        {"putf", BaseType::Void, {s}, {"a"}, true},
+        {"_sysy_starttime", BaseType::Void, {i}, {"lineno"}, false},
+        {"_sysy_stoptime", BaseType::Void, {i}, {"lineno"}, false},
+    };
+    for (const auto& e : entries) {
+        Symbol symbol;
+        symbol.kind = SymbolKind::RuntimeFunction;
+        symbol.name = e.name;
+        symbol.type = Type::scalar(e.result);
+        symbol.signature.result = e.result;
+        symbol.signature.parameters = e.parameters;
+        symbol.signature.parameter_names = e.names;
+        symbol.signature.variadic = e.variadic;
+        declare(std::move(symbol), e.name);
+    }
+}
+
+void Analyzer::run(const CompUnit& unit, unsigned threads) {
+    // Guesses by size, so that the tables seldom grow while they fill.
+    m_.facts_.reserve(text_.size() / 8);
+    m_.symbols_.reserve(text_.size() / 64 + 16);
+    shadowed_.reserve(text_.size() / 64 + 16);
+    keys_.reserve(text_.size() / 64 + 16);
+    visible_.reserve(256);
+    for (const Type& t : {Type::scalar(BaseType::Int), Type::scalar(BaseType::Float), Type::scalar(BaseType::Void),
+                          Type::scalar(BaseType::String)})
+        m_.types_.push_back(t);
+    for (const auto& item : unit.declDefList)
+        if (item->funcDef) functions_ahead_.emplace(item->funcDef->identifier, item->funcDef.get());
+    enter(Scope::Kind::Runtime, {0, uint32_t(text_.size())}, nullptr);
+    declare_runtime();
+    enter(Scope::Kind::Global, {0, uint32_t(text_.size())}, nullptr);
+    m_.global_scope_ = scope_;
+    // The top level first, each function's body after all of it: a body
+    // sees only the globals declared before its function, which the
+    // function's own position says.
+    std::vector<FunctionJob> jobs;
+    for (const auto& item : unit.declDefList) {
+        if (item->constDecl) const_decl(*item->constDecl);
+        else if (item->varDecl) var_decl(*item->varDecl, true);
+        else if (item->funcDef) {
+            jobs.push_back(declare_function(*item->funcDef));
+            jobs.back().diagnostics_before = m_.diagnostics_.size();
+        }
+    }
+    run_bodies(jobs, threads);
+    const Symbol* main = find("main");
+    if (!main || main->kind != SymbolKind::Function) {
+        report(DiagnosticKind::no_main, {0, 0});
+    } else {
+        const auto* def = static_cast<const FuncDef*>(main->declaration);
+        if (main->signature.result != BaseType::Int) report(DiagnosticKind::main_not_int, def->defType->range);
+        if (def->funcFParams && !def->funcFParams->funcFParamList.empty())
+            report(DiagnosticKind::main_with_parameters, def->funcFParams->funcFParamList.front()->range);
+    }
+    leave();
+    leave();
+}
+
+// ---- Declarations ----
+
+bool Analyzer::dimension(const TreeNode& exp, Expr e, SourceRange name, bool global, int32_t& size) {
+    if (!e.ok()) return false;
+    if (!arithmetic(e) || base(e) != BaseType::Int) {
+        report(DiagnosticKind::non_integer_array_size, exp.range, {spell(e)});
+        return false;
+    }
+    if (!e.has_value) {
+        if (global) report(DiagnosticKind::variable_length_array_file_scope, name);
+        else report(DiagnosticKind::variable_length_array, exp.range);
+        return false;
+    }
+    size = e.value.as_int();
+    if (size < 0) {
+        report(DiagnosticKind::negative_array_size, exp.range, {std::string(text_.substr(name.begin, name.end - name.begin))});
+        return false;
+    }
+    if (size == 0) {
+        report(DiagnosticKind::zero_array_size, exp.range);
+        return false;
+    }
+    return true;
+}
+
+Type Analyzer::array_type(BaseType b, const HandleList<ConstExp>& dims, SourceRange name, bool global) {
+    Type t;
+    t.base = b;
+    bool ok = true;
+    for (const auto& d : dims) {
+        int32_t size = 0;
+        ok &= dimension(*d, const_exp(*d), name, global, size);
+        t.dims.push_back(size);
+    }
+    if (!ok) t.dims.assign(t.dims.size(), 1);  // reported; go on as if each were 1
+    return t;
+}
+
+void Analyzer::const_decl(const ConstDecl& decl) {
+    BaseType b = base_of(decl.defType->type);
+    for (const auto& def : decl.constDefList) {
+        SourceRange name{def->range.begin, def->range.begin + uint32_t(def->identifier.size())};
+        Symbol s;
+        s.kind = SymbolKind::Constant;
+        s.name = def->identifier;
+        s.type = array_type(b, def->constExpList, name, scope_ == m_.global_scope_);
+        s.declaration = def.get();
+        s.name_range = name;
+        s.range = def->range;
+        s.visible_from = declarator_end(name, def->constExpList);
+        if (b == BaseType::Void) report(DiagnosticKind::void_variable, name);
+        bool global = scope_ == m_.global_scope_;
+        Symbol scratch;  // a redefinition is checked all the same
+        scratch.type = s.type;
+        SymbolId id = declare(std::move(s), def->identifier);
+        Symbol& symbol = id == no_id ? scratch : sym(id);
+        constant_init_ = true;
+        if (b != BaseType::Void) initializer(symbol, def.get(), def->constInitVal.get(), true, global);
+    }
+}
+
+void Analyzer::var_decl(const VarDecl& decl, bool global) {
+    BaseType b = base_of(decl.defType->type);
+    for (const auto& def : decl.varDefList) {
+        SourceRange name{def->range.begin, def->range.begin + uint32_t(def->identifier.size())};
+        Symbol s;
+        s.kind = SymbolKind::Variable;
+        s.name = def->identifier;
+        s.type = array_type(b, def->constExpList, name, global);
+        s.declaration = def.get();
+        s.name_range = name;
+        s.range = def->range;
+        s.visible_from = declarator_end(name, def->constExpList);
+        if (b == BaseType::Void) report(DiagnosticKind::void_variable, name);
+        Symbol scratch;  // a redefinition is checked all the same
+        scratch.type = s.type;
+        SymbolId id = declare(std::move(s), def->identifier);
+        if (b == BaseType::Void) continue;
+        Symbol& symbol = id == no_id ? scratch : sym(id);
+        constant_init_ = false;
+        if (def->initVal) {
+            initializer(symbol, def.get(), def->initVal.get(), global, global);
+        } else if (global && id != no_id) {
+            // A global without an initialiser starts as zeros.
+            symbol.initial.assign(symbol.type.scalar_count(), ConstantValue::of_int(0).converted(b));
+            symbol.has_initial = true;
+        }
+    }
+}
+
+FunctionJob Analyzer::declare_function(const FuncDef& def) {
+    SourceRange name = name_after(*def.defType);
+    Symbol f;
+    f.kind = SymbolKind::Function;
+    f.name = def.identifier;
+    BaseType result = base_of(def.defType->type);
+    f.type = Type::scalar(result);
+    f.signature.result = result;
+    f.declaration = &def;
+    f.name_range = name;
+    f.range = def.range;
+    f.visible_from = def.block ? def.block->range.begin : def.range.end;
+    // The parameters' types first: the function's own symbol carries them.
+    FunctionJob job;
+    job.def = &def;
+    if (def.funcFParams) {
+        for (const auto& p : def.funcFParams->funcFParamList) {
+            Symbol s;
+            s.kind = SymbolKind::Parameter;
+            s.name = p->identifier;
+            s.declaration = p.get();
+            s.name_range = name_after(*p->defType);
+            s.range = p->range;
+            s.visible_from = p->range.end;
+            s.type.base = base_of(p->defType->type);
+            if (s.type.base == BaseType::Void) report(DiagnosticKind::void_variable, s.name_range);
+            if (p->isArray) {
+                s.type.open_first = true;
+                s.type.dims.push_back(0);
+                for (const auto& d : p->expList) {
+                    int32_t size = 1;
+                    if (!dimension(*d, expression(*d), s.name_range, false, size)) size = 1;
+                    s.type.dims.push_back(size);
+                }
+            }
+            f.signature.parameters.push_back(s.type);
+            f.signature.parameter_names.push_back(s.name);
+            job.parameters.push_back(std::move(s));
+        }
+    }
+    // Declared in the global scope before its body, so that it can call itself.
+    job.id = declare(std::move(f), def.identifier);
+    job.limit = job.id != no_id ? job.id : SymbolId(m_.symbols_.size() - 1);
+    return job;
+}
+
+void Analyzer::function_body(FunctionJob& job) {
+    const FuncDef& def = *job.def;
+    SourceRange name = name_after(*def.defType);
+    // Each function sees the globals up to itself (a redefined one, the
+    // first definition's globals).
+    function_limit_ = job.limit;
+    enter(Scope::Kind::Function, {name.end, def.range.end}, &def);
+    for (size_t i = 0; i < job.parameters.size(); ++i)
+        declare(std::move(job.parameters[i]), def.funcFParams->funcFParamList[i]->identifier);
+    BaseType result = base_of(def.defType->type);
+    function_ = job.id == no_id ? SymbolId(0) : job.id;
+    saw_return_ = false;
+    current_result_ = result;
+    current_name_ = def.identifier;
+    bool completes = def.block ? block_items(def.block->blockItemList) : true;
+    if (completes && result != BaseType::Void && def.identifier != "main" && def.range.end > def.range.begin) {
+        report(saw_return_ ? DiagnosticKind::no_return_value_some_paths : DiagnosticKind::no_return_value,
+               at(def.range.end - 1));
+    }
+    leave();
+    function_ = no_id;
+}
+
+void Analyzer::merge(SemanticModel& part, const Analyzer& worker, std::vector<FunctionJob>& jobs, size_t first,
+                     std::vector<std::vector<Diagnostic>>& bodies) {
+    // The part's own numbers go on from the program's as they are now.
+    const uint32_t symbols = uint32_t(m_.symbols_.size()), scopes = uint32_t(m_.scopes_.size()),
+                   types = uint32_t(m_.types_.size()), strings = uint32_t(m_.strings_.size());
+    auto fix = [](uint32_t id, uint32_t base, uint32_t now) { return id == no_id || id < base ? id : id - base + now; };
+    for (Symbol& s : part.symbols_) {
+        s.id = fix(s.id, worker.symbol_base_, symbols);
+        s.scope = fix(s.scope, worker.scope_base_, scopes);
+        m_.symbols_.push_back(std::move(s));
+    }
+    for (Scope& s : part.scopes_) {
+        s.id = fix(s.id, worker.scope_base_, scopes);
+        s.parent = fix(s.parent, worker.scope_base_, scopes);
+        for (SymbolId& id : s.symbols) id = fix(id, worker.symbol_base_, symbols);
+        m_.scopes_.push_back(std::move(s));
+    }
+    // The global scope holds no symbol of a part: functions are declared before.
+    for (Type& t : part.types_) m_.types_.push_back(std::move(t));
+    for (std::string& t : part.strings_) m_.strings_.push_back(std::move(t));
+    for (size_t i = 0; i < part.facts_.size(); ++i) {
+        const TreeNode* node = part.facts_.node(i);
+        NodeFacts f = part.facts_.facts(i);
+        if (f.type != no_id) {
+            uint32_t flags = f.type & NodeFacts::has_value;
+            f.type = fix(f.type & NodeFacts::type_mask, worker.type_base_, types) | flags;
+        }
+        const auto* u = node_cast<UnaryExp>(node);
+        if (u && u->kind() == UnaryExp::Kind::String) f.symbol = fix(f.symbol, worker.string_base_, strings);
+        else f.symbol = fix(f.symbol, worker.symbol_base_, symbols);
+        m_.facts_.add(node, f);
+    }
+    for (const Conversion& c : part.conversions_) {
+        m_.conversion_index_.emplace(c.expression, uint32_t(m_.conversions_.size()));
+        m_.conversions_.push_back(c);
+    }
+    for (auto& [def, elements] : part.initializers_) m_.initializers_[def] = std::move(elements);
+    size_t from = 0;
+    for (size_t k = 0; k < worker.job_ends_.size(); ++k) {
+        std::vector<Diagnostic>& body = bodies[first + k];
+        for (size_t i = from; i < worker.job_ends_[k]; ++i) body.push_back(std::move(part.diagnostics_[i]));
+        from = worker.job_ends_[k];
+    }
+    (void)jobs;
+}
+
+void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
+    // A big program's function bodies on several threads, each a run of
+    // functions in order; they see only the globals, which are all known.
+    size_t count = jobs.size();
+    if (threads == 0) {
+        unsigned machine = std::max(1u, std::thread::hardware_concurrency());
+        threads = text_.size() < (1u << 20) || count < 32 ? 1 : std::min(4u, machine);
+    }
+    threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, count)));
+    struct Worker {
+        SemanticModel part;
+        std::unique_ptr<Analyzer> analyzer;
+        size_t first = 0, last = 0;
+        std::exception_ptr failure;
+    };
+    std::vector<Worker> workers(threads);
+    // Runs of about the same size of text.
+    uint64_t total = 0;
+    for (const auto& job : jobs) total += job.def->range.end - job.def->range.begin;
+    size_t next = 0;
+    uint64_t taken = 0;
+    for (unsigned w = 0; w < threads; ++w) {
+        Worker& worker = workers[w];
+        worker.first = next;
+        uint64_t goal = total * (w + 1) / threads;
+        while (next < count && (taken < goal || w + 1 == threads)) {
+            taken += jobs[next].def->range.end - jobs[next].def->range.begin;
+            ++next;
+        }
+        worker.last = next;
+        worker.analyzer = std::make_unique<Analyzer>(worker.part, SourceFile("", ""));
+        Analyzer& a = *worker.analyzer;
+        a.text_ = text_;
+        a.outer_ = this;
+        a.symbol_base_ = SymbolId(m_.symbols_.size());
+        a.scope_base_ = ScopeId(m_.scopes_.size());
+        a.type_base_ = uint32_t(m_.types_.size());
+        a.string_base_ = uint32_t(m_.strings_.size());
+        a.scope_ = m_.global_scope_;
+        a.m_.global_scope_ = m_.global_scope_;
+    }
+    auto work = [&](Worker& worker) {
+        try {
+            for (size_t j = worker.first; j < worker.last; ++j) {
+                worker.analyzer->function_body(jobs[j]);
+                worker.analyzer->job_ends_.push_back(worker.part.diagnostics_.size());
+            }
+        } catch (...) {
+            worker.failure = std::current_exception();
+        }
+    };
+    if (threads == 1) {
+        work(workers[0]);
+    } else {
+        // A thread that cannot be had (no memory for its stack, a process
+        // limit) leaves its run to this one.
+        std::vector<std::thread> running;
+        std::vector<Worker*> here = {&workers[0]};
+        for (unsigned w = 1; w < threads; ++w) {
+            try {
+                running.emplace_back(work, std::ref(workers[w]));
+            } catch (const std::system_error&) {
+                here.push_back(&workers[w]);
+            }
+        }
+        for (Worker* worker : here) work(*worker);
+        for (auto& t : running) t.join();
+    }
+    for (const Worker& worker : workers)
+        if (worker.failure) std::rethrow_exception(worker.failure);
+    // The messages in the program's order: each body's after what came
+    // before it at the top level.
+    std::vector<std::vector<Diagnostic>> bodies(count);
+    for (Worker& worker : workers) merge(worker.part, *worker.analyzer, jobs, worker.first, bodies);
+    std::vector<Diagnostic> ordered;
+    size_t from = 0;
+    for (size_t j = 0; j < count; ++j) {
+        for (; from < jobs[j].diagnostics_before; ++from) ordered.push_back(std::move(m_.diagnostics_[from]));
+        for (Diagnostic& d : bodies[j]) ordered.push_back(std::move(d));
+    }
+    for (; from < m_.diagnostics_.size(); ++from) ordered.push_back(std::move(m_.diagnostics_[from]));
+    m_.diagnostics_ = std::move(ordered);
+}
+
+// ---- Initialisers ----
+
+bool Analyzer::element(const TreeNode* exp, BaseType to, uint32_t index, std::vector<InitializerElement>& elements,
+                       std::vector<ConstantValue>& values, bool& constant, bool constant_needed) {
+    Expr e = init_expression(exp);
+    elements.push_back({index, exp});
+    if (!e.ok()) {
+        constant = false;
+        return false;
+    }
+    if (e.function != no_id || (!arithmetic(e) && e.type != t_string)) {
+        if (e.type == t_void) report(DiagnosticKind::incompatible_initializer, exp->range, {type(to == BaseType::Int ? t_int : t_float).c_spelling(), "void"});
+        else if (to == BaseType::Int) report(DiagnosticKind::pointer_to_int_initializer, exp->range, {"int", spell(e)});
+        else report(DiagnosticKind::incompatible_initializer, exp->range, {"float", spell(e)});
+        constant = false;
+        return false;
+    }
+    if (e.type == t_string) {
+        constant = false;
+        return false;
+    }
+    convert(e, to, Conversion::Site::Initializer);
+    if (!e.has_value) {
+        if (constant && constant_needed) report(DiagnosticKind::not_constant_initializer, exp->range);
+        constant = false;
+        return false;
+    }
+    if (index < values.size()) values[index] = e.value;
+    return true;
+}
+
+void Analyzer::fill(const Init& list, const Type& t, size_t level, uint32_t base, uint64_t size, Symbol& s,
+                    std::vector<InitializerElement>& elements, std::vector<ConstantValue>& values, bool& constant,
+                    bool constant_needed) {
+    uint64_t pos = 0;
+    const size_t n = t.dims.size();
+    bool excess = false;
+    for (const TreeNode* item : list.elements) {
+        Init child = init_of(item);
+        if (pos >= size) {
+            if (!excess) report(DiagnosticKind::excess_array_elements, item->range);
+            excess = true;
+            // Still typed and checked, as clang does.
+            int depth = 0;
+            if (const TreeNode* e = first_expression(child, depth)) {
+                std::vector<InitializerElement> ignored;
+                std::vector<ConstantValue> none;
+                bool c = false;
+                element(e, t.base, 0, ignored, none, c, false);
+            }
+            continue;
+        }
+        if (child.exp) {
+            element(child.exp, t.base, uint32_t(base + pos), elements, values, constant, constant_needed);
+            ++pos;
+            continue;
+        }
+        // A braced list: the largest sub-array that starts here.
+        size_t k = level + 1;
+        uint64_t sub = 1;
+        for (; k < n; ++k) {
+            sub = 1;
+            for (size_t j = k; j < n; ++j) sub *= uint64_t(t.dims[j]);
+            if (pos % sub == 0) break;
+        }
+        if (k >= n) {
+            // Braces around one element.
+            int depth = 0;
+            report(child.elements.empty() ? DiagnosticKind::empty_scalar_initializer : DiagnosticKind::braces_around_scalar,
+                   item->range);
+            if (const TreeNode* e = first_expression(child, depth))
+                element(e, t.base, uint32_t(base + pos), elements, values, constant, constant_needed);
+            ++pos;
+            continue;
+        }
+        fill(child, t, k, uint32_t(base + pos), sub, s, elements, values, constant, constant_needed);
+        pos += sub;
+    }
+}
+
+void Analyzer::initializer(Symbol& symbol, const TreeNode* def, const TreeNode* value, bool constant_needed, bool global) {
+    if (!value) return;
+    const Type& t = symbol.type;
+    Init top = init_of(value);
+    std::vector<InitializerElement> elements;
+    std::vector<ConstantValue> values;
+    bool constant = true;
+    const bool keep_values = constant_needed || global;
+    uint64_t count = t.scalar_count();
+    if (keep_values) values.assign(count, ConstantValue::of_int(0).converted(t.base));
+    if (!t.is_array()) {
+        const TreeNode* exp = top.exp;
+        if (!exp) {
+            // `int x = {1};`: one expression in as many braces as it likes,
+            // clang warns past the first pair.
+            if (top.elements.empty()) {
+                report(DiagnosticKind::empty_scalar_initializer, value->range);
+                return;
+            }
+            Init first = init_of(top.elements.front());
+            if (!first.exp) report(DiagnosticKind::too_many_braces, first.node->range);
+            int depth = 0;
+            exp = first_expression(first, depth);
+            if (top.elements.size() > 1) report(DiagnosticKind::excess_scalar_elements, top.elements[1]->range);
+            if (!exp) return;
+        }
+        // A scalar's one element needs no list of its own.
+        scalar_elements_.clear();
+        element(exp, t.base, 0, scalar_elements_, values, constant, constant_needed);
+    } else if (top.exp) {
+        report(DiagnosticKind::array_initializer_not_list, symbol.name_range);
+        init_expression(top.exp);
+        return;
+    } else {
+        fill(top, t, 0, 0, count, symbol, elements, values, constant, constant_needed);
+        m_.initializers_[def] = std::move(elements);
+    }
+    if (keep_values && constant && symbol.id != no_id) {
+        symbol.initial = std::move(values);
+        symbol.has_initial = true;
+    }
+}
+
+// ---- Statements ----
+
+bool Analyzer::block_items(const HandleList<BlockItem>& items) {
+    bool completes = true;
+    for (const auto& item : items) {
+        bool reached = completes;
+        if (item->constDecl) const_decl(*item->constDecl);
+        else if (item->varDecl) var_decl(*item->varDecl, false);
+        else if (item->stmt) completes = statement(item->stmt.get()) && reached;
+    }
+    return completes;
+}
+
+bool Analyzer::statement(const Stmt* stmt) {
+    if (!stmt) return true;
+    bool completes = true;
+    ensure_stack([&] {
+        switch (stmt->kind()) {
+        case Stmt::Kind::Exp: expression(*stmt->exp); break;
+        case Stmt::Kind::Assign: assign(*stmt->assignStmt); break;
+        case Stmt::Kind::Block:
+            enter(Scope::Kind::Block, stmt->block->range, stmt->block.get());
+            completes = block_items(stmt->block->blockItemList);
+            leave();
+            break;
+        case Stmt::Kind::Select: {
+            const SelectStmt& s = *stmt->selectStmt;
+            Expr c;
+            condition(*s.cond, c);
+            bool then_completes = statement(s.ifStmt.get());
+            bool else_completes = statement(s.elseStmt.get());
+            if (c.has_value) completes = c.value.is_zero() ? else_completes : then_completes;
+            else completes = then_completes || else_completes;
+            break;
+        }
+        case Stmt::Kind::Iteration: {
+            const IterationStmt& s = *stmt->iterationStmt;
+            Expr c;
+            condition(*s.cond, c);
+            loops_.push_back(false);
+            statement(s.stmt.get());
+            bool broken = loops_.back();
+            loops_.pop_back();
+            completes = !(c.has_value && !c.value.is_zero()) || broken;
+            break;
+        }
+        case Stmt::Kind::Break:
+            if (loops_.empty()) report(DiagnosticKind::break_outside_loop, stmt->range);
+            else loops_.back() = true;
+            completes = false;
+            break;
+        case Stmt::Kind::Continue:
+            if (loops_.empty()) report(DiagnosticKind::continue_outside_loop, stmt->range);
+            completes = false;
+            break;
+        case Stmt::Kind::Return:
+            ret(*stmt->returnStmt);
+            completes = false;
+            break;
+        }
+    });
+    return completes;
+}
+
+void Analyzer::condition(const Cond& c, Expr& e) {
+    e = cond(c);
+    if (!e.ok()) return;
+    if (!arithmetic(e)) {
+        report(DiagnosticKind::non_scalar_condition, c.range, {spell(e)});
+        e = Expr{};
+    }
+}
+
+void Analyzer::assign(const AssignStmt& s) {
+    Expr target = lval(*s.lVal);
+    uint32_t equals = operator_at(*s.lVal);
+    Expr value = expression(*s.exp);
+    if (target.ok()) {
+        const Symbol* sym = target.named == no_id ? nullptr : &this->sym(target.named);
+        if (target.function != no_id) {
+            report(DiagnosticKind::not_assignable, at(equals), {spell(target)});
+            target = Expr{};
+        } else if (type(target.type).is_array()) {
+            report(DiagnosticKind::array_not_assignable, at(equals), {spell(target)});
+            target = Expr{};
+        } else if (sym && sym->kind == SymbolKind::Constant) {
+            report(DiagnosticKind::assign_to_const, at(equals), {sym->name, sym->type.c_spelling(true)});
+            note_at(DiagnosticKind::note_declared_const, *sym, {sym->name});
+            target = Expr{};
+        }
+    }
+    if (!target.ok() || !value.ok()) return;
+    if (value.type == t_void) {
+        report(DiagnosticKind::incompatible_assignment, s.exp->range, {spell(target), "void"});
+    } else if (!arithmetic(value)) {
+        if (value.type == t_string) return;
+        if (base(target) == BaseType::Int)
+            report(DiagnosticKind::pointer_to_int_assignment, s.exp->range, {spell(target), spell(value)});
+        else report(DiagnosticKind::incompatible_assignment, s.exp->range, {spell(target), spell(value)});
+    } else {
+        convert(value, base(target), Conversion::Site::Assignment);
+    }
+}
+
+void Analyzer::ret(const ReturnStmt& s) {
+    saw_return_ = true;
+    if (function_ == no_id) return;
+    if (!s.exp) {
+        if (current_result_ != BaseType::Void)
+            report(DiagnosticKind::missing_return_value, s.range, {current_name_});
+        return;
+    }
+    Expr value = expression(*s.exp);
+    if (current_result_ == BaseType::Void) {
+        report(DiagnosticKind::return_value_in_void, s.range, {current_name_});
+        return;
+    }
+    if (!value.ok()) return;
+    std::string result = current_result_ == BaseType::Int ? "int" : "float";
+    if (value.type == t_void) {
+        report(DiagnosticKind::incompatible_return, s.exp->range, {"void", result});
+    } else if (!arithmetic(value)) {
+        if (value.type == t_string) return;
+        if (current_result_ == BaseType::Int)
+            report(DiagnosticKind::pointer_to_int_return, s.exp->range, {spell(value), result});
+        else report(DiagnosticKind::incompatible_return, s.exp->range, {spell(value), result});
+    } else {
+        convert(value, current_result_, Conversion::Site::Return);
+    }
+}
+
+// ---- Expressions ----
+
+Expr Analyzer::binary(const TreeNode& node, uint32_t at_op, Expr l, Expr r, ConstantOp op,
+                      bool arithmetic_result) {
+    if (!l.ok() || !r.ok()) return finish(node, Expr{});
+    bool is_mod = op == ConstantOp::Mod;
+    if (!arithmetic(l) || !arithmetic(r) ||
+        (is_mod && (base(l) == BaseType::Float || base(r) == BaseType::Float))) {
+        report(DiagnosticKind::invalid_operands, at(at_op), {spell(l), spell(r)});
+        return finish(node, Expr{});
+    }
+    bool logical = op == ConstantOp::And || op == ConstantOp::Or;
+    if (!logical) {
+        // The usual arithmetic conversions: an int beside a float becomes one.
+        if (base(l) == BaseType::Float) convert(r, BaseType::Float, Conversion::Site::Operand);
+        else if (base(r) == BaseType::Float) convert(l, BaseType::Float, Conversion::Site::Operand);
+    }
+    Expr result;
+    result.type = arithmetic_result ? l.type : t_int;
+    if (l.has_value && r.has_value) {
+        if ((op == ConstantOp::Div || op == ConstantOp::Mod) && !r.value.is_float() && r.value.is_zero()) {
+            report(op == ConstantOp::Div ? DiagnosticKind::division_by_zero : DiagnosticKind::remainder_by_zero,
+                   at(at_op));
+            return finish(node, Expr{});
+        } else if (op == ConstantOp::Div && r.value.is_float()) {
+            result.value = ConstantValue::of_float(l.value.as_float() / r.value.as_float());
+            result.has_value = true;
+        } else {
+            result.has_value = fold_binary(op, l.value, r.value, result.value);
+        }
+    } else if (logical && l.has_value && (op == ConstantOp::And ? l.value.is_zero() : !l.value.is_zero())) {
+        result.value = ConstantValue::of_int(op == ConstantOp::Or);
+        result.has_value = true;
+    }
+    return finish(node, result);
+}
+
+Expr Analyzer::lor(const LOrExp& e) {
+    if (!e.lOrExp) return land(*e.lAndExp);
+    return deep([&] {
+        Expr l = lor(*e.lOrExp);
+        Expr r = land(*e.lAndExp);
+        return binary(e, e.opOffset, l, r, ConstantOp::Or, false);
+    });
+}
+Expr Analyzer::land(const LAndExp& e) {
+    if (!e.lAndExp) return eq(*e.eqExp);
+    return deep([&] {
+        Expr l = land(*e.lAndExp);
+        Expr r = eq(*e.eqExp);
+        return binary(e, e.opOffset, l, r, ConstantOp::And, false);
+    });
+}
+Expr Analyzer::eq(const EqExp& e) {
+    if (!e.eqExp) return rel(*e.relExp);
+    return deep([&] {
+        Expr l = eq(*e.eqExp);
+        Expr r = rel(*e.relExp);
+        return binary(e, e.opOffset, l, r, rel_op(e.op), false);
+    });
+}
+Expr Analyzer::rel(const RelExp& e) {
+    if (!e.relExp) return add(*e.addExp);
+    return deep([&] {
+        Expr l = rel(*e.relExp);
+        Expr r = add(*e.addExp);
+        return binary(e, e.opOffset, l, r, rel_op(e.op), false);
+    });
+}
+Expr Analyzer::add(const AddExp& e) {
+    if (!e.addExp) return mul(*e.mulExp);
+    return deep([&] {
+        Expr l = add(*e.addExp);
+        Expr r = mul(*e.mulExp);
+        return binary(e, e.opOffset, l, r, add_op(e.op), true);
+    });
+}
+Expr Analyzer::mul(const MulExp& e) {
+    if (!e.mulExp) return unary(*e.unaryExp);
+    return deep([&] {
+        Expr l = mul(*e.mulExp);
+        Expr r = unary(*e.unaryExp);
+        return binary(e, e.opOffset, l, r, mul_op(e.op), true);
+    });
+}
+
+Expr Analyzer::unary(const UnaryExp& e) {
+    switch (e.kind()) {
+    case UnaryExp::Kind::Primary: return primary(*e.primaryExp);
+    case UnaryExp::Kind::Call: return call(e);
+    case UnaryExp::Kind::Unary:
+        return deep([&] {
+            Expr operand = unary(*e.unaryExp);
+            if (!operand.ok()) return finish(e, Expr{});
+            if (!arithmetic(operand)) {
+                report(DiagnosticKind::invalid_unary_operand, e.unaryOp->range, {spell(operand)});
+                return finish(e, Expr{});
+            }
+            ConstantOp op = e.unaryOp->op == OP_NEG ? ConstantOp::Neg : e.unaryOp->op == OP_NOT ? ConstantOp::Not : ConstantOp::Pos;
+            Expr result;
+            result.type = op == ConstantOp::Not ? t_int : operand.type;
+            if (operand.has_value) {
+                result.value = fold_unary(op, operand.value);
+                result.has_value = true;
+            }
+            return finish(e, result);
+        });
+    case UnaryExp::Kind::String: {
+        if (!format_argument_) report(DiagnosticKind::misplaced_string_literal, e.range);
+        Expr result;
+        result.type = t_string;
+        result = finish(e, result, string_base_ + uint32_t(m_.strings_.size()));
+        m_.strings_.push_back(decode_string_literal(e.stringConst));
+        return result;
+    }
+    }
+    return Expr{};
+}
+
+Expr Analyzer::primary(const PrimaryExp& e) {
+    switch (e.kind()) {
+    case PrimaryExp::Kind::Parenthesized: return deep([&] { return expression(*e.exp); });
+    case PrimaryExp::Kind::LVal: return lval(*e.lVal);
+    case PrimaryExp::Kind::Number: return number(*e.number);
+    }
+    return Expr{};
+}
+
+Expr Analyzer::number(const Number& n) {
+    Expr result;
+    result.has_value = true;
+    if (n.type == TYPE_FLOAT) {
+        result.type = t_float;
+        // As C reads the literal: rounded once, straight to float.
+        std::string written(text_.substr(n.range.begin, n.range.end - n.range.begin));
+        result.value = ConstantValue::of_float(written.empty() ? n.floatNum : std::strtof(written.c_str(), nullptr));
+    } else {
+        // An int literal's facts are the node's own: the queries read them there.
+        result.type = t_int;
+        result.value = ConstantValue::of_int(n.intNum);
+        result.node = &n;
+        return result;
+    }
+    return finish(n, result);
+}
+
+Expr Analyzer::lval(const LVal& v) {
+    SourceRange name{v.range.begin, v.range.begin + uint32_t(v.identifier.size())};
+    const Symbol* s = find(v.identifier);
+    const size_t first = subscripts_.size();
+    struct Pop {
+        std::vector<Expr>& stack;
+        size_t size;
+        ~Pop() { stack.resize(size); }
+    } pop{subscripts_, first};
+    bool subscripts_ok = true;
+    for (const auto& index : v.expList) {
+        Expr i = expression(*index);
+        if (i.ok() && !(arithmetic(i) && base(i) == BaseType::Int)) {
+            report(DiagnosticKind::array_subscript_not_integer, index->range);
+            i = Expr{};
+        }
+        subscripts_ok &= i.ok();
+        subscripts_.push_back(i);
+    }
+    if (!s) {
+        undeclared(v.identifier, name, false);
+        return finish(v, Expr{});
+    }
+    const SymbolId named = s->id;
+    Expr result;
+    result.named = named;
+    if (s->is_function()) {
+        if (!v.expList.empty()) {
+            report(DiagnosticKind::not_subscriptable, at(skip_blank(name.end)));
+            return finish(v, Expr{}, named);
+        }
+        result.type = t_int;  // not used: `function` says what it is
+        result.function = s->id;
+        return finish(v, result, named);
+    }
+    const Type& t = s->type;
+    if (v.expList.size() > t.dims.size()) {
+        uint32_t previous = t.dims.empty() ? name.end : v.expList[t.dims.size() - 1]->range.end;
+        if (!t.dims.empty()) previous = skip_blank(previous) + 1;  // past its ']'
+        report(DiagnosticKind::not_subscriptable, at(skip_blank(previous)));
+        return finish(v, Expr{}, named);
+    }
+    if (!subscripts_ok) return finish(v, Expr{}, named);
+    Type rest;
+    rest.base = t.base;
+    rest.dims.assign(t.dims.begin() + long(v.expList.size()), t.dims.end());
+    rest.open_first = t.open_first && v.expList.empty();
+    result.type = intern(rest);
+    // A constant's element at constant subscripts is a constant.
+    if (s->kind == SymbolKind::Constant && s->has_initial && rest.dims.empty()) {
+        uint64_t index = 0;
+        bool known = true;
+        for (size_t k = 0; k < v.expList.size(); ++k) {
+            const Expr& subscript = subscripts_[first + k];
+            if (!subscript.has_value) {
+                known = false;
+                break;
+            }
+            int32_t i = subscript.value.as_int();
+            if (i < 0 || i >= t.dims[k]) {
+                known = false;
+                break;
+            }
+            index = index * uint64_t(t.dims[k]) + uint64_t(i);
+        }
+        if (known && index < s->initial.size()) {
+            result.has_value = true;
+            result.value = s->initial[index];
+        }
+    }
+    return finish(v, result, named);
+}
+
+Expr Analyzer::call(const UnaryExp& e) {
+    SourceRange name = name_at(e.range.begin);
+    const Symbol* s = find(e.identifier);
+    const HandleList<Exp> none;
+    const HandleList<Exp>& args = e.funcRParams ? e.funcRParams->expList : none;
+    std::vector<Expr> values;
+    bool is_putf = s && s->kind == SymbolKind::RuntimeFunction && s->name == "putf";
+    for (size_t i = 0; i < args.size(); ++i) {
+        format_argument_ = is_putf && i == 0;
+        Expr a = expression(*args[i]);
+        format_argument_ = false;
+        values.push_back(a);
+    }
+    if (!s) {
+        undeclared(e.identifier, name, true);
+        return finish(e, Expr{});
+    }
+    const SymbolId named = s->id;
+    if (!s->is_function()) {
+        report(DiagnosticKind::not_a_function, name, {s->type.c_spelling()});
+        return finish(e, Expr{}, named);
+    }
+    const Signature& sig = s->signature;
+    Expr result;
+    result.type = sig.result == BaseType::Int ? t_int : sig.result == BaseType::Float ? t_float : t_void;
+    size_t wanted = sig.parameters.size();
+    if (args.size() < wanted) {
+        if (sig.variadic)
+            report(DiagnosticKind::too_few_arguments_variadic, at(e.range.end - 1), {sig.parameter_names[args.size()]});
+        else
+            report(DiagnosticKind::too_few_arguments, at(e.range.end - 1),
+                   {std::to_string(wanted), std::to_string(args.size())});
+        note_at(DiagnosticKind::note_declared_here, *s, {s->name});
+        return finish(e, result, named);
+    }
+    if (args.size() > wanted && !sig.variadic) {
+        report(DiagnosticKind::too_many_arguments, args[wanted]->range,
+               {std::to_string(wanted), std::to_string(args.size())});
+        note_at(DiagnosticKind::note_declared_here, *s, {s->name});
+        return finish(e, result, named);
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        Expr& a = values[i];
+        if (!a.ok()) continue;
+        SourceRange where = args[i]->range;
+        if (i >= wanted) {
+            // putf's further arguments: any value.
+            if (a.type == t_void) report(DiagnosticKind::incomplete_variadic_argument, where, {"void"});
+            continue;
+        }
+        const Type& p = sig.parameters[i];
+        std::string p_spelled = p.is_string() ? "char *" : p.c_spelling();
+        bool bad = false;
+        if (p.is_string()) {
+            if (a.type != t_string) {
+                report(arithmetic(a) && base(a) == BaseType::Int ? DiagnosticKind::int_to_pointer_argument
+                                                                 : DiagnosticKind::incompatible_argument,
+                       where, {spell(a), p_spelled});
+                bad = true;
+            }
+        } else if (a.type == t_string) {
+            continue;  // reported where it stands
+        } else if (!p.is_array()) {
+            if (a.type == t_void) {
+                report(DiagnosticKind::incompatible_argument, where, {"void", p_spelled});
+                bad = true;
+            } else if (!arithmetic(a)) {
+                report(p.base == BaseType::Int ? DiagnosticKind::pointer_to_int_argument : DiagnosticKind::incompatible_argument,
+                       where, {spell(a), p_spelled});
+                bad = true;
+            } else {
+                convert(a, p.base, Conversion::Site::Argument);
+            }
+        } else {
+            const Type& t = type(a.type);
+            if (a.function != no_id || !t.is_array()) {
+                report(arithmetic(a) && base(a) == BaseType::Int ? DiagnosticKind::int_to_pointer_argument
+                                                                 : DiagnosticKind::incompatible_argument,
+                       where, {spell(a), p_spelled});
+                bad = true;
+            } else if (t.base != p.base || t.dims.size() != p.dims.size() ||
+                       !std::equal(t.dims.begin() + 1, t.dims.end(), p.dims.begin() + 1)) {
+                report(DiagnosticKind::incompatible_pointer_argument, where, {spell(a), p_spelled});
+                bad = true;
+            }
+        }
+        if (bad && s->declaration) {
+            const auto* def = static_cast<const FuncDef*>(s->declaration);
+            const auto& param = def->funcFParams->funcFParamList[i];
+            report(DiagnosticKind::note_parameter_here, name_after(*param->defType), {sig.parameter_names[i]});
+        }
+    }
+    return finish(e, result, named);
+}
+
+// ---- The model's queries ----
+
+bool Symbol::is_global() const { return scope <= 1; }
+
+const TreeNode* SemanticModel::resolve(const TreeNode& start) {
+    const TreeNode* node = &start;
+    for (;;) {
+        if (auto* e = node_cast<Exp>(node)) node = e->addExp.get();
+        else if (auto* c = node_cast<ConstExp>(node)) node = c->addExp.get();
+        else if (auto* c = node_cast<Cond>(node)) node = c->lOrExp.get();
+        else if (auto* o = node_cast<LOrExp>(node); o && !o->lOrExp) node = o->lAndExp.get();
+        else if (auto* a = node_cast<LAndExp>(node); a && !a->lAndExp) node = a->eqExp.get();
+        else if (auto* q = node_cast<EqExp>(node); q && !q->eqExp) node = q->relExp.get();
+        else if (auto* r = node_cast<RelExp>(node); r && !r->relExp) node = r->addExp.get();
+        else if (auto* d = node_cast<AddExp>(node); d && !d->addExp) node = d->mulExp.get();
+        else if (auto* m = node_cast<MulExp>(node); m && !m->mulExp) node = m->unaryExp.get();
+        else if (auto* u = node_cast<UnaryExp>(node); u && u->primaryExp) node = u->primaryExp.get();
+        else if (auto* p = node_cast<PrimaryExp>(node)) {
+            node = p->exp ? static_cast<const TreeNode*>(p->exp.get())
+                   : p->lVal ? static_cast<const TreeNode*>(p->lVal.get())
+                             : static_cast<const TreeNode*>(p->number.get());
+        } else return node;
+        if (!node) return &start;
+    }
+}
+
+const Symbol* SemanticModel::global(std::string_view name) const {
+    for (ScopeId scope : {global_scope_, ScopeId(0)}) {
+        if (scope >= scopes_.size()) continue;
+        for (SymbolId id : scopes_[scope].symbols)
+            if (symbols_[id].name == name) return &symbols_[id];
+    }
+    return nullptr;
+}
+
+const Symbol* SemanticModel::declaration_of(const TreeNode& node) const {
+    const TreeNode* real = resolve(node);
+    const NodeFacts* facts = facts_.find(real);
+    if (!facts || facts->symbol == no_id) return nullptr;
+    if (node_cast<LVal>(real) == nullptr) {
+        auto* u = node_cast<UnaryExp>(real);
+        if (!u || u->kind() != UnaryExp::Kind::Call) return nullptr;
+    }
+    return &symbols_[facts->symbol];
+}
+
+const Symbol* SemanticModel::declared_by(const TreeNode& node) const {
+    if (!node_cast<ConstDef>(&node) && !node_cast<VarDef>(&node) &&
+        !node_cast<FuncFParam>(&node) && !node_cast<FuncDef>(&node))
+        return nullptr;
+    const NodeFacts* facts = facts_.find(&node);
+    return facts && facts->symbol != no_id ? &symbols_[facts->symbol] : nullptr;
+}
+
+const std::vector<Occurrence>& SemanticModel::occurrences() const {
+    std::call_once(lazy_->occurrences_built, [this] {
+        std::vector<Occurrence>& found = lazy_->occurrences;
+        std::string_view text = source_ ? std::string_view(source_->text()) : std::string_view();
+        for (size_t i = 0; i < facts_.size(); ++i) {
+            const TreeNode* node = facts_.node(i);
+            SymbolId id = facts_.facts(i).symbol;
+            if (id == no_id) continue;
+            switch (node->node_kind()) {
+            case NodeKind::LVal: {
+                const auto* v = static_cast<const LVal*>(node);
+                found.push_back({{v->range.begin, v->range.begin + uint32_t(v->identifier.size())}, id, node, false});
+                break;
+            }
+            case NodeKind::UnaryExp: {
+                const auto* u = static_cast<const UnaryExp*>(node);
+                if (u->kind() != UnaryExp::Kind::Call) break;
+                // The name as written: a timing call's is shorter than the one it calls.
+                uint32_t end = u->range.begin;
+                while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+                    ++end;
+                found.push_back({{u->range.begin, end}, id, node, false});
+                break;
+            }
+            case NodeKind::ConstDef:
+            case NodeKind::VarDef:
+            case NodeKind::FuncFParam:
+            case NodeKind::FuncDef:
+                found.push_back({symbols_[id].name_range, id, node, true});
+                break;
+            default: break;
+            }
+        }
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Occurrence& a, const Occurrence& b) { return a.range.begin < b.range.begin; });
+    });
+    return lazy_->occurrences;
+}
+
+bool SemanticModel::facts_of(const TreeNode* real, NodeFacts& facts) const {
+    if (const NodeFacts* found = facts_.find(real)) {
+        facts = *found;
+        return true;
+    }
+    // An int literal keeps its facts in itself.
+    if (const auto* n = node_cast<Number>(real); n && n->type == TYPE_INT) {
+        facts.type = 0 | NodeFacts::has_value;
+        facts.symbol = no_id;
+        facts.value = ConstantValue::of_int(n->intNum).bits();
+        return true;
+    }
+    return false;
+}
+
+const Occurrence* SemanticModel::occurrence_at(uint32_t offset) const {
+    const std::vector<Occurrence>& occurrences_ = occurrences();
+    auto it = std::upper_bound(occurrences_.begin(), occurrences_.end(), offset,
+                               [](uint32_t o, const Occurrence& a) { return o < a.range.begin; });
+    while (it != occurrences_.begin()) {
+        --it;
+        if (offset <= it->range.end) return &*it;
+        if (it->range.end < offset) break;
+    }
+    return nullptr;
+}
+
+const Symbol* SemanticModel::symbol_at(uint32_t offset) const {
+    const Occurrence* o = occurrence_at(offset);
+    return o ? &symbols_[o->symbol] : nullptr;
+}
+
+std::vector<Occurrence> SemanticModel::occurrences_of(SymbolId symbol) const {
+    std::vector<Occurrence> found;
+    for (const auto& o : occurrences())
+        if (o.symbol == symbol) found.push_back(o);
+    return found;
+}
+
+std::vector<const TreeNode*> SemanticModel::uses_of(SymbolId symbol) const {
+    std::vector<const TreeNode*> found;
+    for (const auto& o : occurrences())
+        if (o.symbol == symbol && !o.is_declaration) found.push_back(o.node);
+    return found;
+}
+
+ScopeId SemanticModel::scope_at(uint32_t offset) const {
+    ScopeId best = global_scope_;
+    for (const Scope& s : scopes_) {
+        if (s.kind == Scope::Kind::Runtime || s.kind == Scope::Kind::Global) continue;
+        if (s.range.begin <= offset && offset < s.range.end &&
+            (best == global_scope_ || scopes_[best].range.begin <= s.range.begin))
+            best = s.id;
+    }
+    return best;
+}
+
+std::vector<const Symbol*> SemanticModel::visible_at(uint32_t offset) const {
+    std::vector<const Symbol*> found;
+    std::unordered_set<std::string_view> seen;
+    for (ScopeId s = scope_at(offset); s != no_id && s < scopes_.size(); s = scopes_[s].parent) {
+        const auto& ids = scopes_[s].symbols;
+        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+            const Symbol& symbol = symbols_[*it];
+            if (symbol.declaration && symbol.visible_from > offset) continue;
+            if (seen.insert(symbol.name).second) found.push_back(&symbol);
+        }
+    }
+    return found;
+}
+
+const Symbol* SemanticModel::lookup(std::string_view name, uint32_t offset) const {
+    for (const Symbol* s : visible_at(offset))
+        if (s->name == name) return s;
+    return nullptr;
+}
+
+const Type* SemanticModel::type_of(const TreeNode& expression) const {
+    const TreeNode* real = resolve(expression);
+    NodeFacts facts;
+    if (!facts_of(real, facts) || facts.type == no_id) return nullptr;
+    if (facts.symbol != no_id && node_cast<LVal>(real) && symbols_[facts.symbol].is_function())
+        return nullptr;  // a function named as a value has no object type
+    return &types_[facts.type & NodeFacts::type_mask];
+}
+
+std::optional<ConstantValue> SemanticModel::value_of(const TreeNode& expression) const {
+    NodeFacts facts;
+    if (!facts_of(resolve(expression), facts) || facts.type == no_id || !(facts.type & NodeFacts::has_value))
+        return std::nullopt;
+    return ConstantValue::from_bits(types_[facts.type & NodeFacts::type_mask].base, facts.value);
+}
+
+const Conversion* SemanticModel::conversion_of(const TreeNode& expression) const {
+    auto found = conversion_index_.find(resolve(expression));
+    return found == conversion_index_.end() ? nullptr : &conversions_[found->second];
+}
+
+uint32_t SemanticModel::operator_offset(const TreeNode& node) const {
+    if (auto* m = node_cast<MulExp>(&node)) return m->mulExp ? m->opOffset : no_id;
+    if (auto* a = node_cast<AddExp>(&node)) return a->addExp ? a->opOffset : no_id;
+    if (auto* r = node_cast<RelExp>(&node)) return r->relExp ? r->opOffset : no_id;
+    if (auto* q = node_cast<EqExp>(&node)) return q->eqExp ? q->opOffset : no_id;
+    if (auto* l = node_cast<LAndExp>(&node)) return l->lAndExp ? l->opOffset : no_id;
+    if (auto* o = node_cast<LOrExp>(&node)) return o->lOrExp ? o->opOffset : no_id;
+    return no_id;
+}
+
+const std::vector<ConstantValue>* SemanticModel::initial_values(const TreeNode& definition) const {
+    const Symbol* s = declared_by(definition);
+    return s && s->has_initial ? &s->initial : nullptr;
+}
+
+const std::vector<InitializerElement>* SemanticModel::initializer_of(const TreeNode& definition) const {
+    auto found = initializers_.find(&definition);
+    return found == initializers_.end() ? nullptr : &found->second;
+}
+
+const std::string* SemanticModel::string_value(const TreeNode& node) const {
+    const TreeNode* real = resolve(node);
+    auto* u = node_cast<UnaryExp>(real);
+    if (!u || u->kind() != UnaryExp::Kind::String) return nullptr;
+    const NodeFacts* facts = facts_.find(real);
+    return facts && facts->symbol < strings_.size() ? &strings_[facts->symbol] : nullptr;
+}
+
+bool SemanticModel::has_errors() const {
+    for (const auto& d : diagnostics_)
+        if (d.severity == Severity::error) return true;
+    return false;
+}
+
+size_t SemanticModel::side_table_bytes() const {
+    size_t bytes = facts_.bytes();
+    bytes += lazy_->occurrences.capacity() * sizeof(Occurrence);
+    bytes += conversions_.capacity() * sizeof(Conversion) + conversion_index_.size() * (sizeof(void*) * 2 + 8) +
+             conversion_index_.bucket_count() * sizeof(void*);
+    for (const auto& [node, elements] : initializers_)
+        bytes += elements.capacity() * sizeof(InitializerElement) + sizeof(void*) * 4 + sizeof(elements);
+    return bytes;
+}
+
+SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> source, const AnalyzeOptions& options) {
+    SemanticModel model;
+    model.source_ = source;
+    static const SourceFile empty("", "");
+    Analyzer analyzer(model, source ? *source : empty);
+    analyzer.run(tree, options.threads);
+    return model;
+}
+
+SemanticModel analyze(const ParseResult& parsed, const AnalyzeOptions& options) {
+    if (!parsed.tree) return SemanticModel();
+    return analyze(*parsed.tree, parsed.source, options);
+}
+
+}  // namespace sysy

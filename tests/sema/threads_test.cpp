@@ -1,0 +1,81 @@
+// The function bodies analysed on several threads give the model one thread
+// gives: the same messages in the same order, and for every node the same
+// type, value and declaration. Over the corpus and the checks' programs,
+// each cut into as many runs of functions as it has functions, up to four.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend.h"
+#include "recursive_visitor.h"
+#include "semantic_model.h"
+#include "test_support.h"
+
+namespace {
+
+class AllNodes : public RecursiveVisitor {
+public:
+    std::vector<TreeNode*> nodes;
+#define SYSY_NOTE(Name)                           \
+    void visit##Name(::Name& node) override {     \
+        nodes.push_back(&node);                   \
+        walk(node);                               \
+    }
+    SYSY_NODE_CLASSES(SYSY_NOTE)
+#undef SYSY_NOTE
+};
+
+// What the model says of a program, as one text.
+std::string described(const sysy::ParseResult& parsed, const sysy::SemanticModel& model) {
+    std::string text;
+    sysy::for_each_message(model.diagnostics(), [&](const sysy::Diagnostic& d) {
+        text += std::to_string(d.range.begin) + " " + d.message + "\n";
+    });
+    AllNodes all;
+    parsed.tree->accept(all);
+    for (TreeNode* node : all.nodes) {
+        std::string facts;
+        if (const sysy::Type* t = model.type_of(*node)) facts += " type " + t->spelling();
+        if (auto v = model.value_of(*node)) facts += " value " + v->text();
+        if (const sysy::Symbol* s = model.declaration_of(*node))
+            facts += " names " + s->name + "@" + std::to_string(s->name_range.begin) + " in " +
+                     std::to_string(int(model.scope(s->scope).kind));
+        if (const sysy::Symbol* s = model.declared_by(*node)) {
+            facts += " declares " + s->name + " " + s->type.spelling();
+            for (const auto& v : s->initial) facts += " " + v.text();
+        }
+        if (const sysy::Conversion* c = model.conversion_of(*node)) facts += " converted " + std::to_string(int(c->to));
+        if (const std::string* s = model.string_value(*node)) facts += " string " + *s;
+        if (!facts.empty()) text += std::to_string(node->range.begin) + facts + "\n";
+    }
+    for (const sysy::Occurrence& o : model.occurrences())
+        text += "occurrence " + std::to_string(o.range.begin) + " " + model.symbol(o.symbol).name + "\n";
+    return text;
+}
+
+TEST(SemanticThreads, GiveWhatOneThreadGives) {
+    std::vector<std::filesystem::path> paths;
+    for (const char* dir : {SYSY_CORPUS_DIR "/programs", SYSY_SEMA_VERIFY_DIR}) {
+        if (!std::filesystem::is_directory(dir)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().extension() == ".sy") paths.push_back(entry.path());
+    }
+    ASSERT_FALSE(paths.empty());
+    size_t compared = 0;
+    for (const auto& path : paths) {
+        sysy::ParseResult parsed = sysy::parse_file(path.string());
+        if (!parsed.tree) continue;
+        sysy::AnalyzeOptions one, several;
+        one.threads = 1;
+        several.threads = 4;
+        std::string alone = described(parsed, sysy::analyze(parsed, one));
+        std::string together = described(parsed, sysy::analyze(parsed, several));
+        EXPECT_EQ(alone, together) << path;
+        ++compared;
+    }
+    EXPECT_GT(compared, 400u);
+}
+
+}  // namespace
