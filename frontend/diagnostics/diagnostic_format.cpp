@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "excerpt.h"
 #include "json_text.h"
 
 namespace sysy {
@@ -15,9 +16,6 @@ const char* magenta = "\033[1;35m";
 const char* cyan = "\033[1;36m";
 const char* green = "\033[1;32m";
 const char* reset = "\033[0m";
-
-// A UTF-8 continuation byte takes no column of its own on a terminal.
-bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 const char* severity_color(Severity severity) {
     switch (severity) {
@@ -56,25 +54,32 @@ void human_message(std::string& out, const Diagnostic& d, const SourceFile* sour
     out += ' ';
     out += d.message;
     out += '\n';
-    if (!placed || d.severity == Severity::note) return;  // a note: the message before it showed the line
+    // A note on the error's own token shows nothing more; one that points
+    // elsewhere (an opener, a line) shows its line.
+    if (!placed || d.kind == DiagnosticKind::hint || d.kind == DiagnosticKind::too_many_errors) return;
     std::string_view line = source->line_text(at.line);
-    if (line.empty()) return;  // nothing to point into
-    out += line;
-    out += '\n';
-    // The caret line keeps the line's tabs, so that it lines up whatever the
-    // terminal's tab width.
-    out += paint(green);
+    if (line.empty() && d.fixits.empty()) return;  // nothing to point into
     size_t column = at.column - 1;
-    for (size_t i = 0; i < column && i < line.size(); ++i) {
-        if (line[i] == '\t') out += '\t';
-        else if (!continuation(line[i])) out += ' ';
-    }
-    out += '^';
-    size_t end = std::min<size_t>(column + std::max<uint32_t>(d.range.end - d.range.begin, 1), line.size());
-    for (size_t i = column + 1; i < end; ++i)
-        if (!continuation(line[i])) out += '~';
+    size_t length = std::max<uint32_t>(d.range.end - d.range.begin, 1);
+    if (column + length > line.size()) length = column < line.size() ? line.size() - column : 1;
+    std::string insert;
+    for (const auto& fix : d.fixits)
+        if (fix.range.begin == fix.range.end && source->position(fix.range.begin).line == at.line)
+            insert = fix.replacement;
+    // Cut around the caret, unprintable bytes escaped (excerpt.h).
+    Excerpt shown = make_excerpt(line, column, length, insert);
+    out += shown.line;
+    out += '\n';
+    out += paint(green);
+    out += shown.caret;
     out += paint(reset);
     out += '\n';
+    if (!shown.fixit.empty()) {
+        out += paint(green);
+        out += shown.fixit;
+        out += paint(reset);
+        out += '\n';
+    }
 }
 
 void position_object(std::string& out, SourcePosition at) {

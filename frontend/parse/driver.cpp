@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "parallel_parse.h"
 #include "source_loader.h"
+#include "habits.h"
 #include "parser.hh"
 #include "token_source.h"
 
@@ -87,8 +88,22 @@ CompUnit* driver::parse_lines(std::shared_ptr<const sysy::SourceFile> whole, uin
 
 void driver::scan_lines(uint32_t begin, uint32_t end, int first_line) {
     tokens_->start(*source, begin, end, first_line);
+    scanning_ = tokens_.get();
+    complete = true;
+    dropped.clear();
+    dropped_names.clear();
+    held_.clear();
+    holding_ = false;
+    syntax_failed_ = false;
+    replaying_ = false;
+    first_scan_end_ = silent_before_ = 0;
     yy::parser parser(*this);
     parser.parse();
+    // Nothing was kept on the way: a parse that recovers scans again (the
+    // whole file only: a piece of a parallel parse that fails is parsed
+    // again whole).
+    const bool whole = begin == 0 && end == source->text().size();
+    if (recover && whole && syntax_failed_ && parser_tables) recover_after_error();
     tokens_->finish();
 }
 
@@ -112,7 +127,16 @@ void driver::io_error(const char* what, int error_number) {
     report(std::move(d));
 }
 
-void driver::report(sysy::Diagnostic d) { diagnostics.report(std::move(d)); }
+void driver::report(sysy::Diagnostic d) {
+    if (d.range.begin < silent_before_) return;  // the second scan: said by the first
+    first_scan_end_ = std::max(first_scan_end_, d.range.end);
+    if (holding_) held_.push_back(std::move(d));
+    else diagnostics.report(std::move(d));
+}
+
+void driver::repeat(const sysy::Diagnostic& d) {
+    if (d.range.begin >= silent_before_) diagnostics.report_repeat(d);
+}
 
 // ---- The scanner's and the parser's side ----
 
@@ -125,9 +149,14 @@ yy::location driver::location_of(uint32_t begin, uint32_t end) {
 }
 
 yy::parser::symbol_type driver::next_token() {
+    if (replaying_) {
+        if (replayed_ < replay_.size()) return std::move(replay_[replayed_++]);
+        return yy::parser::make_END(location_of(0, 0));
+    }
     SourceRange range;
-    yy::parser::symbol_type token = tokens_->next(*this, range);
+    yy::parser::symbol_type token = scanning_->next(*this, range);
     token.location = location_of(range.begin, range.end);
+    first_scan_end_ = std::max(first_scan_end_, range.end);
     return token;
 }
 
@@ -138,15 +167,35 @@ void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at) {
         diagnostics.report_repeat(d);
         return;
     }
-    d.range = tokens_->message_range(kind, at);
+    d.range = scanning_->message_range(kind, at);
     // The established lines print them; the list says them once.
-    if (tokens_->repeated(kind, at)) {
-        diagnostics.report_repeat(d);
+    if (scanning_->repeated(kind, at)) {
+        repeat(d);
+        return;
+    }
+    // A UTF-8 byte order mark at the start: one warning, the file parses;
+    // the established lines still print its three bytes.
+    if (kind == DiagnosticKind::stray_character && d.range.begin < 3 &&
+        source->text().compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        sysy::Diagnostic mark{DiagnosticKind::byte_order_mark};
+        mark.message = sysy::format_message(mark.kind);
+        mark.range = {0, 3};
+        if (d.range.begin == 0) report(std::move(mark));
+        else repeat(mark);
         return;
     }
     if (kind == DiagnosticKind::stray_character) {
         std::string_view text = source->text_of(d.range);
         d.message = messages::stray_character(text.empty() ? 0 : static_cast<unsigned char>(text[0]));
+        // A '#' that begins a line: a C directive, said in SysY's terms.
+        if (text == "#") {
+            sysy::SourcePosition place = source->position(d.range.begin);
+            std::string_view line = source->line_text(place.line);
+            if (line.find_first_not_of(" \t") == place.column - 1) {
+                std::string said = recovery::directive_message(line.substr(place.column));
+                if (!said.empty()) d.message = said;
+            }
+        }
     } else {
         d.message = sysy::format_message(kind);
     }
@@ -155,6 +204,8 @@ void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at) {
 
 void driver::syntax_error(const yy::location& where, const std::string& established, const std::string& unexpected,
                           std::vector<std::string> expected) {
+    if (replaying_) return;  // recovery's second parse: its repairs let it through
+    syntax_failed_ = true;
     sysy::Diagnostic d{sysy::DiagnosticKind::syntax_error};
     d.range = range_of(where);
     std::string_view text = source ? source->text_of(d.range) : std::string_view();
@@ -168,5 +219,8 @@ void driver::syntax_error(const yy::location& where, const std::string& establis
         note.range = d.range;
         d.notes.push_back(std::move(note));
     }
+    // While recovering, the first error waits: recovery says it again, in
+    // its own words, with the established line kept.
+    if (recover) holding_ = true;
     report(std::move(d));
 }

@@ -19,6 +19,9 @@
 
 class FFlexLexer;
 class TokenSource;
+namespace recovery {
+struct Tables;
+}
 
 class driver {
     std::unique_ptr<TokenSource> tokens_;  // made first: `lexer` refers into it
@@ -55,6 +58,19 @@ public:
     // The file of the last parse as written; the ranges of its nodes and
     // messages are offsets into it.
     std::shared_ptr<const sysy::SourceFile> source;
+
+    // After a syntax error, go on (the option mode and the library): report
+    // the next independent errors, at most the error limit, and keep the
+    // tree of what parsed, the broken items left out.
+    bool recover = false;
+    // After a parse that recovered: false, and the ranges whose items the
+    // tree leaves out, and every name spelled in them (what a left-out item
+    // may have declared).
+    bool complete = true;
+    std::vector<SourceRange> dropped;
+    std::vector<std::string> dropped_names;
+    // The parser's tables, which it hands over at its first error.
+    const recovery::Tables* parser_tables = nullptr;
 
     // How many characters of rewritten text the scanner has consumed, over
     // every parse of this driver.
@@ -94,6 +110,26 @@ public:
 
 private:
     std::string original_;  // the text as read, until the source file takes it
+
+    // Recovery's side (recovering.cpp). After the first syntax error the
+    // text is scanned again by a token source of its own, every token kept,
+    // and the repaired stream is replayed to the parser.
+    TokenSource* scanning_ = nullptr;  // where tokens come from: tokens_, or the second scan's
+    bool syntax_failed_ = false;
+    std::vector<yy::parser::symbol_type> recorded_;
+    std::vector<yy::parser::symbol_type> replay_;
+    size_t replayed_ = 0;
+    bool replaying_ = false;
+    // From the first syntax error on, messages wait here to be reported in
+    // order of place once recovery has said its own.
+    bool holding_ = false;
+    std::vector<sysy::Diagnostic> held_;
+    // How far the first scan's messages reached; during the second scan,
+    // what lies before it was said already.
+    uint32_t first_scan_end_ = 0;
+    uint32_t silent_before_ = 0;
+    void repeat(const sysy::Diagnostic& d);
+    void recover_after_error();
 
     CompUnit* parse_loaded(sysy::LoadedText loaded, const std::string& name);
     CompUnit* run();

@@ -8,12 +8,17 @@ namespace {
 
 void prepare(driver& front_end, const ParseOptions& options) {
     front_end.diagnostics.set_error_limit(options.error_limit);
+    front_end.recover = options.recover;
     for (DiagnosticConsumer* consumer : options.consumers) front_end.diagnostics.add_consumer(consumer);
 }
 
 ParseResult finish(driver& front_end, CompUnit* root) {
     ParseResult result;
-    result.tree.reset(root);
+    result.complete = front_end.complete && root;
+    if (result.complete) result.tree.reset(root);
+    else result.recovered.reset(root);
+    result.dropped = std::move(front_end.dropped);
+    result.dropped_names = std::move(front_end.dropped_names);
     result.source = front_end.source;
     result.error_count = front_end.diagnostics.error_count();
     result.warning_count = front_end.diagnostics.warning_count();
@@ -25,7 +30,7 @@ ParseResult finish(driver& front_end, CompUnit* root) {
 }  // namespace
 
 bool ParseResult::ok() const {
-    if (!tree || error_count > 0) return false;
+    if (!tree || !complete || error_count > 0) return false;
     for (const auto& d : diagnostics)
         if (d.severity == Severity::error) return false;
     return true;

@@ -29,18 +29,36 @@ struct ParseOptions {
     // HumanConsumer, a JsonLinesConsumer, an EstablishedConsumer
     // (diagnostic_format.h), a language server's own.
     std::vector<DiagnosticConsumer*> consumers;
+    // Go on after a syntax error: report the next independent ones and keep
+    // the tree of what parsed (ParseResult::recovered). Off: stop at the
+    // first, as the program without options does.
+    bool recover = true;
 };
 
 struct ParseResult {
     // The tree, or null after a syntax error or when the file could not be
     // read. Releasing it is a loop, however deep the tree.
     std::unique_ptr<CompUnit> tree;
+    // After syntax errors (with ParseOptions::recover): the tree of what
+    // parsed, the broken items left out, or null when nothing could be
+    // kept. An editor shows it; a later stage wants `tree`.
+    std::unique_ptr<CompUnit> recovered;
+    // False after a syntax error: `tree` is null, and `recovered` lacks
+    // the items of `dropped`.
+    bool complete = true;
+    // The ranges of the file whose items `recovered` leaves out (an item
+    // with an error in it, or tokens skipped between items), in order.
+    std::vector<SourceRange> dropped;
+    // Every name spelled inside them: what the left-out items may have
+    // declared. A check that finds a name undeclared says nothing when the
+    // name is here.
+    std::vector<std::string> dropped_names;
     // The file as written; every range in the tree and in the diagnostics
     // is an offset into its text. Null when the file could not be read.
     std::shared_ptr<const SourceFile> source;
-    // Every message, in order: scanner messages (the parse goes on after
-    // them), then at most one syntax error, its notes inside it; bounded by
-    // the error limit (ParseOptions).
+    // Every message, in order of place: scanner messages and syntax errors
+    // (the parse goes on after both, with ParseOptions::recover), each with
+    // its notes inside it; bounded by the error limit (ParseOptions).
     std::vector<Diagnostic> diagnostics;
     // Characters of the rewritten text the scanner consumed.
     size_t characters_scanned = 0;

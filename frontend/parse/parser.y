@@ -35,6 +35,7 @@ template <class T> void release(const T&) {}
 #include <sstream>
 
 #include "driver.h"
+#include "recovery.h"
 
 namespace yy {
 // The parser pulls tokens from the scanner its driver owns, through the
@@ -500,6 +501,34 @@ void yy::parser::report_syntax_error(const context& ctx) const {
             for (int i = 0; i < count; ++i) message += (i == 0 ? ", expecting " : " or ") + names[i];
         }
     }
+    // The tables as recovery simulates them (recovery.h), read once: only a
+    // member of the parser may read them.
+    static const recovery::Tables tables = [] {
+        recovery::Tables t;
+        auto copy = [](auto& to, const auto& from) { to.assign(std::begin(from), std::end(from)); };
+        copy(t.pact, yypact_);
+        copy(t.defact, yydefact_);
+        copy(t.pgoto, yypgoto_);
+        copy(t.defgoto, yydefgoto_);
+        copy(t.table, yytable_);
+        copy(t.check, yycheck_);
+        copy(t.r1, yyr1_);
+        copy(t.r2, yyr2_);
+        copy(t.stos, yystos_);
+        t.pact_ninf = yypact_ninf_;
+        t.table_ninf = yytable_ninf_;
+        t.last = yylast_;
+        t.ntokens = YYNTOKENS;
+        using k = symbol_kind;
+        t.kind = {k::S_YYerror, k::S_END, k::S_IDENTIFIER, k::S_INTCONST, k::S_FLOATCONST, k::S_STRING,
+                  k::S_SEMICOLON, k::S_COMMA, k::S_LB, k::S_RB, k::S_BLB, k::S_BRB, k::S_MLB, k::S_MRB,
+                  k::S_ADD, k::S_SUB, k::S_MUL, k::S_DIV, k::S_MOD, k::S_ASSIGN, k::S_AND, k::S_OR, k::S_NOT,
+                  k::S_LT, k::S_GT, k::S_LE, k::S_GE, k::S_EQU, k::S_NE, k::S_INT, k::S_FLOAT, k::S_VOID,
+                  k::S_CONST};
+        for (int i = 0; i < YYNTOKENS; ++i) t.names.push_back(symbol_name(static_cast<symbol_kind_type>(i)));
+        return t;
+    }();
+    ddriver.parser_tables = &tables;
     std::ostringstream established;
     established << ddriver.scanner_location() << ": " << message;
     ddriver.syntax_error(ctx.location(), established.str(), unexpected, std::move(names));

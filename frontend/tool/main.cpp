@@ -82,7 +82,7 @@ struct Settings {
     bool check = false;
     bool syntax_only = false;
     bool verify = false;
-    DiagnosticsFormat diagnostics = DiagnosticsFormat::bison;
+    DiagnosticsFormat diagnostics = DiagnosticsFormat::human;
     Emit emit = Emit::outline;
     bool fold = false, no_fold = false;
     Color color = Color::automatic;
@@ -102,6 +102,9 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
     sysy::JsonLinesConsumer json_lines(err);
     sysy::ParseOptions options;
     options.error_limit = settings.error_limit;
+    // The established lines stop at the first syntax error; the option
+    // mode's own formats go on.
+    options.recover = !established;
     switch (settings.diagnostics) {
     case DiagnosticsFormat::bison: options.consumers.push_back(&established_lines); break;
     case DiagnosticsFormat::human: options.consumers.push_back(&human); break;
@@ -205,11 +208,12 @@ int run_with_options(int argc, char** argv) {
                                 "(// expected-error {{text}}, see docs/verify.md): the differences on standard "
                                 "error, status 1 when there are any");
     auto* diagnostics = app.add_option("--diagnostics", settings.diagnostics,
-                   "message format: bison (as without options: scanner messages on standard output, the "
-                   "syntax error on standard error), human (file:line:column, the line and a caret, all on "
-                   "standard error) or json (one object per line on standard error)")
+                   "message format: human (file:line:column, the line and a caret, all on standard error; "
+                   "after a syntax error the parse goes on), json (one object per line on standard error, "
+                   "likewise) or bison (as without options: scanner messages on standard output, the one "
+                   "syntax error on standard error)")
         ->transform(names_of(diagnostics_formats))
-        ->default_str("bison");
+        ->default_str("human");
     const std::map<std::string, Emit> emits = {
         {"outline", Emit::outline}, {"json", Emit::json}, {"dot", Emit::dot}, {"html", Emit::html}};
     auto* emit = app.add_option("--emit", settings.emit,
@@ -235,6 +239,8 @@ int run_with_options(int argc, char** argv) {
         "Without options (the first argument does not begin with '-'), only the first argument is read: the\n"
         "file whose outline is printed between start... and end...; further arguments are ignored. A file\n"
         "whose name begins with '-' follows '--': sysy-frontend --check -- -file.sy\n"
+        "With several files and the outline, each file's output follows a line '==> FILE <==' (not with\n"
+        "--diagnostics=bison, which prints for each file what the first way prints).\n"
         "\n"
         "Exit status: 0 when every file parsed (with --diagnostics=human or json: and had no error; warnings\n"
         "do not count); 1 when a file had a syntax error, could not be read, or the process ran out of memory\n"
@@ -283,8 +289,17 @@ int run_with_options(int argc, char** argv) {
                 return run_file(settings.files[i], settings, color, out, err);
             });
         } else {
-            for (const auto& file : settings.files)
+            // Several files with the outline: each one's output under a
+            // header as head writes it; not in the established format, whose
+            // bytes are what the first way prints for each file.
+            const bool headers = settings.files.size() > 1 && settings.emit == Emit::outline && !settings.check &&
+                                 settings.diagnostics != DiagnosticsFormat::bison;
+            for (size_t i = 0; i < settings.files.size(); ++i) {
+                const std::string& file = settings.files[i];
+                if (headers)
+                    std::cout << (i == 0 ? "" : "\n") << "==> " << (file == "-" ? "standard input" : file) << " <==\n";
                 status = std::max(status, run_file(file, settings, color, std::cout, std::cerr));
+            }
         }
     } catch (const std::bad_alloc&) {
         return fail("out of memory");

@@ -170,11 +170,12 @@ bool syntax_error_is_a_value() {
     const sysy::Diagnostic& d = result.diagnostics.front();
     if (d.kind != sysy::DiagnosticKind::syntax_error) fail("the first diagnostic is not a syntax error");
     if (d.severity != sysy::Severity::error) fail("the syntax error is not an error");
-    if (d.range.begin != 22 || d.range.end != 23)
+    // A missing ';' is reported where it belongs: right after the '0'.
+    if (d.range.begin != 21 || d.range.end != 21)
         fail("the error covers " + std::to_string(d.range.begin) + ".." + std::to_string(d.range.end) +
-             ", not the '}' at 22..23");
+             ", not the place after the '0' at 21");
     if (d.unexpected != "BRB") fail("unexpected is '" + d.unexpected + "', not BRB");
-    if (result.source && result.source->text_of(d.range) != "}") fail("the range does not cover the '}'");
+    if (d.fixits.size() != 1 || d.fixits[0].replacement != ";") fail("no fix-it inserting ';'");
     int errors = 0;
     for (const auto& each : result.diagnostics) errors += each.severity == sysy::Severity::error;
     if (errors != 1) fail(std::to_string(errors) + " errors, not 1");

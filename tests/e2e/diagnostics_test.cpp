@@ -29,39 +29,41 @@ struct Case {
 };
 
 const Case cases[] = {
+    // A missing ';' at the end of the token before it, with its fix-it.
     {"Keyword", "int main() {\n\tint a = 1\n\tint b;\n}\n",
-     "FILE:3:2: error: unexpected 'int', expected ';' or ','\n\tint b;\n\t^~~\n", "syntax_error", "INT", 3, 2},
+     "FILE:2:11: error: expected ';' at end of declaration\n\tint a = 1\n\t         ^\n\t         ;\n", "syntax_error",
+     "INT", 2, 11},
     {"Identifier", "int main() { return 0 x; }\n",
-     "FILE:1:23: error: unexpected identifier 'x', expected ';'\nint main() { return 0 x; }\n"
-     "                      ^\n",
-     "syntax_error", "IDENTIFIER", 1, 23},
+     "FILE:1:22: error: expected ';' after return statement\nint main() { return 0 x; }\n"
+     "                     ^\n                     ;\n",
+     "syntax_error", "IDENTIFIER", 1, 22},
     {"Integer", "int a = 1 0x2F;\n",
-     "FILE:1:11: error: unexpected integer '0x2F', expected ';' or ','\nint a = 1 0x2F;\n          ^~~~\n",
+     "FILE:1:11: error: extraneous integer '0x2F'\nint a = 1 0x2F;\n          ^~~~\n",
      "syntax_error", "INTCONST", 1, 11},
     {"Float", "int a = 1 2.5e3;\n",
-     "FILE:1:11: error: unexpected floating constant '2.5e3', expected ';' or ','\nint a = 1 2.5e3;\n"
+     "FILE:1:11: error: extraneous floating constant '2.5e3'\nint a = 1 2.5e3;\n"
      "          ^~~~~\n",
      "syntax_error", "FLOATCONST", 1, 11},
-    {"StringLiteral", "int a \"x\";\n",
-     "FILE:1:7: error: unexpected string literal, expected ';' or ','\nint a \"x\";\n      ^~~\n", "syntax_error",
+    // One repair lets the parse go on: what it takes out is named.
+    {"StringLiteral", "int a \"x\";\n", "FILE:1:7: error: extraneous string literal\nint a \"x\";\n      ^~~\n", "syntax_error",
      "STRING", 1, 7},
     {"Punctuation", "int main() { return 0 }\n",
-     "FILE:1:23: error: unexpected '}', expected ';'\nint main() { return 0 }\n                      ^\n",
-     "syntax_error", "BRB", 1, 23},
-    // More than four expected tokens: the sets are named.
+     "FILE:1:22: error: expected ';' after return statement\nint main() { return 0 }\n                     ^\n"
+     "                     ;\n",
+     "syntax_error", "BRB", 1, 22},
+    // A '}' missing at the end: where the block began.
     {"EndOfFile", "int main() {\n  int a;",
-     "FILE:2:9: error: unexpected end of file, expected a statement, a declaration or '}'\n  int a;\n"
-     "        ^\n",
+     "FILE:2:9: error: expected '}'\n  int a;\n        ^\nFILE:1:12: note: to match this '{'\nint main() {\n"
+     "           ^\n",
      "syntax_error", "END", 2, 9},
     {"EmptyFile", "", "FILE:1:1: error: unexpected end of file, expected 'void', 'int', 'float' or 'const'\n",
      "syntax_error", "END", 1, 1},
-    {"AnExpressionExpected", "int x = ;\n",
-     "FILE:1:9: error: unexpected ';', expected an expression or '{'\nint x = ;\n        ^\n", "syntax_error",
-     "SEMICOLON", 1, 9},
+    {"AnExpressionExpected", "int x = ;\n", "FILE:1:9: error: expected expression\nint x = ;\n        ^\n",
+     "syntax_error", "SEMICOLON", 1, 9},
     // Columns count the bytes as written: after a tab and a timing
     // statement, which the scanner sees rewritten.
     {"AfterATabAndATimingStatement", "int main() {\n\tstarttime(); x = 1 +;\n}\n",
-     "FILE:2:22: error: unexpected ';', expected an expression\n\tstarttime(); x = 1 +;\n\t                    ^\n",
+     "FILE:2:22: error: expected expression\n\tstarttime(); x = 1 +;\n\t                    ^\n",
      "syntax_error", "SEMICOLON", 2, 22},
     {"ParenthesesHint", "int main() { x = (a && b); }\n",
      "FILE:1:21: error: unexpected '&&', expected ')'\nint main() { x = (a && b); }\n                    ^~\n"
@@ -76,7 +78,8 @@ const Case cases[] = {
     // Scanner messages: the parse goes on, the outline is printed.
     {"StrayCharacter", "int a; @ int b;\n",
      "FILE:1:8: error: stray '@' in program\nint a; @ int b;\n       ^\n", "stray_character", "", 1, 8},
-    {"StrayByte", "int a;\x01\n", "FILE:1:7: error: stray '\\001' in program\nint a;\x01\n      ^\n",
+    // Never written raw: escaped as clang shows it.
+    {"StrayByte", "int a;\x01\n", "FILE:1:7: error: stray '\\001' in program\nint a;<U+0001>\n      ^~~~~~~~\n",
      "stray_character", "", 1, 7},
     // Once per file, not once per line; a warning: the tree is whole.
     {"WindowsLineEnds", "int a;\r\nint main() { return a; }\r\n",  // a whole program: the checks after the parse pass

@@ -72,7 +72,7 @@ TEST(ErrorLimit, ShowsTheLimitThenHowManyMore) {
             }
         }
     }
-    Outcome established = run_frontend({"--check", "--error-limit=1", file});
+    Outcome established = run_frontend({"--check", "--diagnostics=bison", "--error-limit=1", file});
     EXPECT_EQ(established.out, repeat("Lex Error!\n", 30));
 }
 
@@ -179,7 +179,7 @@ TEST(StandardInput, ThatCannotBeReadIsSaid) {
     closed.close_in = true;
     for (const Case& c : {Case{"directory", directory, "Is a directory"}, Case{"closed", closed, "Bad file descriptor"}}) {
         SCOPED_TRACE(c.name);
-        Outcome established = run_frontend({"--check", "-"}, c.options);
+        Outcome established = run_frontend({"--check", "--diagnostics=bison", "-"}, c.options);
         EXPECT_EQ(established.err, "cannot read '<stdin>': " + c.why + "\n");
         EXPECT_EQ(established.status, 1);
         Outcome human = run_frontend({"--check", "--diagnostics=human", "-"}, c.options);

@@ -68,7 +68,7 @@ TEST(Options, SeveralFilesEachPrintWhatTheFirstWayPrints) {
         err += one.err;
         worst = std::max(worst, one.status);
     }
-    std::vector<std::string> args = {"--"};
+    std::vector<std::string> args = {"--diagnostics=bison", "--"};
     args.insert(args.end(), files.begin(), files.end());
     Outcome all = run_frontend(args);
     EXPECT_EQ(all.out, out);
@@ -79,7 +79,7 @@ TEST(Options, SeveralFilesEachPrintWhatTheFirstWayPrints) {
     Outcome merged_one = run_frontend({files[2]}, {0, 0, true, false, {}});
     RunOptions merge;
     merge.merge = true;
-    Outcome merged_all = run_frontend({"--", files[2], files[0]}, merge);
+    Outcome merged_all = run_frontend({"--diagnostics=bison", "--", files[2], files[0]}, merge);
     Outcome merged_valid = run_frontend({files[0]}, merge);
     EXPECT_EQ(merged_all.merged, merged_one.merged + merged_valid.merged);
 }
@@ -87,14 +87,14 @@ TEST(Options, SeveralFilesEachPrintWhatTheFirstWayPrints) {
 TEST(Options, ADashReadsStandardInput) {
     RunOptions options;
     options.stdin_path = temp_file(lex_error);
-    Outcome piped = run_frontend({"-"}, options);
+    Outcome piped = run_frontend({"--diagnostics=bison", "-"}, options);
     Outcome named = run_frontend({options.stdin_path});
     EXPECT_EQ(piped.out, named.out);
     EXPECT_EQ(piped.status, 0);
 
     options.stdin_path = temp_file("int main() {\n  return 0 }\n");
     Outcome human = run_frontend({"--diagnostics=human", "-"}, options);
-    EXPECT_EQ(human.err.rfind("<stdin>:2:12: error: unexpected '}', expected ';'\n", 0), 0u) << human.err;
+    EXPECT_EQ(human.err.rfind("<stdin>:2:11: error: expected ';' after return statement\n", 0), 0u) << human.err;
 }
 
 TEST(Options, AFileNamedLikeAnOptionFollowsTheDoubleDash) {
@@ -136,9 +136,10 @@ TEST(Options, CheckParsesOnly) {
         {syntax_error, "bison", "", "1.1-23: syntax error, unexpected BRB, expecting SEMICOLON\n", 1},
         {lex_error, "human", "", "FILE:1:8: error: stray '$' in program\nint x; $\n       ^\n", 1},
         {syntax_error, "json", "",
-         "{\"file\":\"FILE\",\"severity\":\"error\",\"kind\":\"syntax_error\",\"message\":\"unexpected '}', "
-         "expected ';'\",\"begin\":{\"line\":1,\"column\":23,\"offset\":22},\"end\":{\"line\":1,\"column\":24,"
-         "\"offset\":23},\"unexpected\":\"BRB\",\"expected\":[\"SEMICOLON\"]}\n",
+         "{\"file\":\"FILE\",\"severity\":\"error\",\"kind\":\"syntax_error\",\"message\":\"expected ';' after "
+         "return statement\",\"begin\":{\"line\":1,\"column\":22,\"offset\":21},\"end\":{\"line\":1,\"column\":22,"
+         "\"offset\":21},\"unexpected\":\"BRB\",\"expected\":[\"SEMICOLON\"],\"fixits\":[{\"begin\":{\"line\":1,"
+         "\"column\":22,\"offset\":21},\"end\":{\"line\":1,\"column\":22,\"offset\":21},\"replacement\":\";\"}]}\n",
          1},
     };
     for (const Case& c : cases) {

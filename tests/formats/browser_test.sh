@@ -37,7 +37,7 @@ pages="$work/pages"
 # The same program analysed: its nodes carry their types and declarations.
 "$frontend" --emit=html --diagnostics=json "$here/programs/page.sy" > "$pages/analysed.html" ||
     { echo "page.sy: no analysed page"; exit 1; }
-"$frontend" --emit=html "$here/programs/syntax_error.sy" > "$pages/failed.html" 2>/dev/null
+"$frontend" --emit=html --diagnostics=bison "$here/programs/syntax_error.sy" > "$pages/failed.html" 2>/dev/null
 [ $? -eq 1 ] || { echo "syntax_error.sy: expected exit status 1"; exit 1; }
 # A program of 1 MB, as the benchmark makes them.
 if [ ! -s "$pages/big.sy" ]; then

@@ -62,7 +62,7 @@ def main(argv):
     ]
     faults = []
     for name, args, status, wanted, unwanted in cases:
-        run = subprocess.run([frontend, "--emit=dot"] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        run = subprocess.run([frontend, "--emit=dot", "--diagnostics=bison"] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if run.returncode != status:
             faults.append("%s: exit status %d, not %d: %s" % (name, run.returncode, status, run.stderr[:200]))
         with open(os.path.join(out_dir, name + ".dot"), "wb") as f:

@@ -178,13 +178,14 @@ def check(frontend, path):
     # The last run is of the analysed program (--diagnostics=json): its
     # nodes carry types, values, initial values and declarations too, and
     # its status is the semantic checks' as well. Of the corpus, a fixed
-    # quarter of the programs has it, to keep the test's time.
+    # quarter of the programs has it, to keep the test's time. The others
+    # take the established messages, whose status is the outline's.
     runs = [(False, False), (True, False)]
     if "/programs/" not in path or zlib.crc32(path.encode()) % 4 == 0:
         runs.append((False, True))
     for fold, analysed in runs:
         args = [frontend, "--emit=json"] + (["--fold"] if fold else []) + (
-            ["--diagnostics=json"] if analysed else []) + [path]
+            ["--diagnostics=json"] if analysed else ["--diagnostics=bison"]) + [path]
         run = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         where = "%s%s%s" % (path, " --fold" if fold else "", " --diagnostics=json" if analysed else "")
         if not analysed and run.returncode != outline.returncode:

@@ -391,8 +391,9 @@ TEST(Json, AFailedParseIsADocumentWithNoTreeAndItsDiagnostics) {
     EXPECT_STREQ(d["kind"].GetString(), "syntax_error");
     EXPECT_STREQ(d["unexpected"].GetString(), "BRB");
     EXPECT_EQ(d["begin"]["line"].GetInt(), 1);
-    EXPECT_EQ(d["begin"]["column"].GetInt(), 23);
-    EXPECT_EQ(d["begin"]["offset"].GetInt(), 22);
+    // The missing ';' belongs right after the '0'.
+    EXPECT_EQ(d["begin"]["column"].GetInt(), 22);
+    EXPECT_EQ(d["begin"]["offset"].GetInt(), 21);
 }
 
 TEST(Formats, AFileThatCouldNotBeReadHasItsMessageAndNothingElse) {
@@ -497,7 +498,7 @@ TEST(Formats, TheDeepestTreesAreWrittenWholeUnderA64KiBStack) {
     small.stack_kib = 64;
     for (const char* fold : {"--no-fold", "--fold"}) {
         if (std::string(fold) == "--no-fold") {
-            auto json = run_frontend({"--emit=json", path}, small);
+            auto json = run_frontend({"--emit=json", "--diagnostics=bison", path}, small);
             ASSERT_EQ(json.status, 0) << json.err;
             sysy_json::Document doc;
             parse_json(doc, json.out);
@@ -507,15 +508,15 @@ TEST(Formats, TheDeepestTreesAreWrittenWholeUnderA64KiBStack) {
                 ++parentheses;
             EXPECT_EQ(parentheses, static_cast<size_t>(depth) + 1);  // and the one of the 1
         } else {
-            auto json = run_frontend({"--emit=json", fold, path}, small);
+            auto json = run_frontend({"--emit=json", "--diagnostics=bison", fold, path}, small);
             ASSERT_EQ(json.status, 0) << json.err;
             sysy_json::Document doc;
             parse_json(doc, json.out);
         }
-        auto dot = run_frontend({"--emit=dot", fold, path}, small);
+        auto dot = run_frontend({"--emit=dot", "--diagnostics=bison", fold, path}, small);
         EXPECT_EQ(dot.status, 0) << dot.err;
         EXPECT_EQ(dot.out.substr(dot.out.size() - 2), "}\n");
-        auto html = run_frontend({"--emit=html", fold, path}, small);
+        auto html = run_frontend({"--emit=html", "--diagnostics=bison", fold, path}, small);
         EXPECT_EQ(html.status, 0) << html.err;
         EXPECT_EQ(html.out.substr(html.out.size() - 8), "</html>\n");
     }
@@ -530,7 +531,7 @@ TEST(Formats, ADocumentIsAllOfStandardOutputAndTheMessagesGoToStandardError) {
         const char* begins;
     } cases[] = {{"--emit=json", "{\"version\":1,"}, {"--emit=dot", "digraph tree {"}, {"--emit=html", "<!DOCTYPE html>"}};
     for (const auto& c : cases) {
-        auto run = run_frontend({c.emit, path});
+        auto run = run_frontend({c.emit, "--diagnostics=bison", path});
         EXPECT_EQ(run.status, 1) << c.emit;
         EXPECT_EQ(run.out.rfind(c.begins, 0), 0u) << c.emit << ": " << run.out.substr(0, 80);
         EXPECT_EQ(run.err, "Lex Error!\n1.1-26: syntax error, unexpected INTCONST, expecting SEMICOLON or COMMA\n")
@@ -541,7 +542,7 @@ TEST(Formats, ADocumentIsAllOfStandardOutputAndTheMessagesGoToStandardError) {
 TEST(Formats, EachFileIsOneDocumentAndFoldingHasItsDefaults) {
     std::string one = temp_file("int g;");
     std::string two = temp_file("int main() { return 0; }");
-    auto json = run_frontend({"--emit=json", one, two});
+    auto json = run_frontend({"--emit=json", "--diagnostics=bison", one, two});
     ASSERT_EQ(json.status, 0) << json.err;
     size_t newline = json.out.find('\n');
     ASSERT_EQ(json.out.find('\n', newline + 1), json.out.size() - 1);  // two lines
@@ -565,6 +566,7 @@ TEST(Formats, EachFileIsOneDocumentAndFoldingHasItsDefaults) {
         {{"--emit=html", "--no-fold"}, false, "\"fold\":true"},
     };
     for (auto& c : cases) {
+        c.args.push_back("--diagnostics=bison");
         c.args.push_back(two);
         auto run = run_frontend(c.args);
         ASSERT_EQ(run.status, 0) << run.err;

@@ -29,6 +29,7 @@ TEST(Answers, FixItsAreQuickFixes) {
     sysy::Diagnostic& error = analysis.messages.front();
     uint32_t at = static_cast<uint32_t>(analysis.text().find(" }"));
     error.range = {at + 1, at + 2};
+    error.fixits.clear();  // the parse's own is the same; this one is placed by hand
     error.fixits.push_back({{at, at}, ";"});
     sysy::Diagnostic unfixable(sysy::DiagnosticKind::stray_character);
     unfixable.range = {0, 1};

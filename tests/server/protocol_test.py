@@ -208,8 +208,9 @@ def test_diagnostics_and_edits():
     expect_equal(len(d["diagnostics"]), 1, "one syntax error")
     error = d["diagnostics"][0]
     expect_equal(error["severity"], 1, "an error")
-    expect_equal(error["range"]["start"], {"line": 2, "character": 2}, "where the error is")
-    check("return" in error["message"] or "unexpected" in error["message"], "the message: %r" % error["message"])
+    # Where the ';' belongs: right after the '1'.
+    expect_equal(error["range"]["start"], {"line": 1, "character": 11}, "where the error is")
+    check("expected ';'" in error["message"], "the message: %r" % error["message"])
     # Insert the semicolon in place: no more errors.
     client.change(URI, 2, [{"range": {"start": {"line": 1, "character": 11}, "end": {"line": 1, "character": 11}},
                             "text": ";"}])

@@ -1,0 +1,139 @@
+#include "excerpt.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// One thing shown: a character (or its escape) and the bytes it stands for.
+struct Piece {
+    std::string text;
+    size_t width;
+    size_t begin, end;  // bytes of the line
+};
+
+// The length of a valid UTF-8 sequence at `i`, or 0.
+size_t utf8_length(std::string_view s, size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    if (c >= 0xF5 || n == 0 || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+    uint32_t code = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; k < n; ++k) code = (code << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    if ((n == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) || (n == 4 && (code < 0x10000 || code > 0x10FFFF)))
+        return 0;
+    // C1 controls and the byte order mark are not printable either.
+    if ((code >= 0x80 && code < 0xA0) || code == 0xFEFF) return 0;
+    return n;
+}
+
+std::vector<Piece> pieces_of(std::string_view line) {
+    std::vector<Piece> pieces;
+    for (size_t i = 0; i < line.size();) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        char escaped[16];
+        if (c == '\t') {
+            pieces.push_back({"\t", 8, i, i + 1});
+            ++i;
+        } else if (c >= 0x20 && c < 0x7F) {
+            pieces.push_back({std::string(1, static_cast<char>(c)), 1, i, i + 1});
+            ++i;
+        } else if (c < 0x80) {
+            std::snprintf(escaped, sizeof escaped, "<U+%04X>", c);
+            pieces.push_back({escaped, 8, i, i + 1});
+            ++i;
+        } else if (size_t n = utf8_length(line, i)) {
+            pieces.push_back({std::string(line.substr(i, n)), 1, i, i + n});
+            i += n;
+        } else {
+            // A code point that is not shown (U+FEFF, C1) or a byte that is not UTF-8.
+            size_t n2 = 0;
+            if (c >= 0xC2) {
+                // Well-formed but unprintable: U+XXXX.
+                size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+                bool whole = i + n <= line.size();
+                for (size_t k = 1; whole && k < n; ++k) whole = (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80;
+                if (whole) {
+                    uint32_t code = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+                    for (size_t k = 1; k < n; ++k) code = (code << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+                    std::snprintf(escaped, sizeof escaped, "<U+%04X>", code);
+                    n2 = n;
+                }
+            }
+            if (n2 == 0) {
+                std::snprintf(escaped, sizeof escaped, "<%02X>", c);
+                n2 = 1;
+            }
+            pieces.push_back({escaped, std::string(escaped).size(), i, i + n2});
+            i += n2;
+        }
+    }
+    return pieces;
+}
+
+}  // namespace
+
+Excerpt make_excerpt(std::string_view whole, size_t column, size_t length, std::string_view insert, size_t width) {
+    // Only the bytes that can be shown are looked at: a column takes at most
+    // four bytes, so twice the width on each side is enough, however long
+    // the line (a message per stray byte of a 100 KB line stays cheap).
+    size_t lo = column > 2 * width ? column - 2 * width : 0;
+    while (lo > 0 && (static_cast<unsigned char>(whole[lo]) & 0xC0) == 0x80) --lo;
+    size_t hi = std::min(whole.size(), column + length + 2 * width);
+    while (hi < whole.size() && (static_cast<unsigned char>(whole[hi]) & 0xC0) == 0x80) ++hi;
+    std::string_view line = whole.substr(lo, hi - lo);
+    column -= lo;
+    std::vector<Piece> pieces = pieces_of(line);
+    // Where the caret stands, in pieces and in columns.
+    size_t total = 0, caret_column = 0;
+    bool caret_found = false;
+    for (const Piece& p : pieces) {
+        if (!caret_found && p.end > column) {
+            caret_column = total;
+            caret_found = true;
+        }
+        total += p.width;
+    }
+    if (!caret_found) caret_column = total;
+    // The window of columns shown.
+    size_t left = 0, right = total;
+    if (total > width) {
+        left = caret_column > width / 2 ? caret_column - width / 2 : 0;
+        right = std::min(total, left + width);
+        if (right - left < width) left = right > width ? right - width : 0;
+    }
+    Excerpt e;
+    const bool cut_left = left > 0 || lo > 0, cut_right = right < total || hi < whole.size();
+    if (cut_left) {
+        e.line += "...";
+        e.caret += "   ";
+        e.fixit += "   ";
+    }
+    size_t at = 0;
+    bool caret_drawn = false;
+    const size_t range_end = column + std::max<size_t>(length, 1);
+    for (const Piece& p : pieces) {
+        size_t from = at;
+        at += p.width;
+        if (from < left || at > right) continue;
+        e.line += p.text;
+        bool under = p.begin < range_end && p.end > column;
+        std::string blank = p.text == "\t" ? "\t" : std::string(p.width, ' ');
+        if (under && !caret_drawn) {
+            e.caret += '^';
+            e.caret += std::string(p.width - 1, '~');
+            caret_drawn = true;
+        } else if (under) {
+            e.caret += std::string(p.width, '~');
+        } else if (!caret_drawn) {
+            e.caret += blank;
+        }
+        if (p.begin < column) e.fixit += blank;
+    }
+    if (cut_right) e.line += "...";
+    if (!caret_drawn) e.caret += '^';  // past the end of the line
+    if (!insert.empty()) e.fixit += std::string(insert);
+    else e.fixit.clear();
+    return e;
+}

@@ -1,0 +1,204 @@
+#include "habits.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace recovery {
+
+namespace {
+
+bool adjacent(const Placed& a, const Placed& b) { return a.source >= 0 && b.source >= 0 && a.end == b.begin; }
+
+std::string text(const sysy::SourceFile& source, uint32_t begin, uint32_t end) {
+    return std::string(source.text_of({begin, end}));
+}
+
+// The text of tokens [from, to) of the context, when it is short and on one
+// line: what a suggestion may quote.
+std::string quoted(const std::vector<Placed>& c, size_t from, size_t to, const sysy::SourceFile& source) {
+    if (from >= to || to > c.size()) return {};
+    for (size_t i = from; i < to; ++i)
+        if (c[i].source < 0) return {};
+    std::string s = text(source, c[from].begin, c[to - 1].end);
+    if (s.size() > 24 || s.find('\n') != std::string::npos) return {};
+    return s;
+}
+
+const char* const c_types[][2] = {
+    {"char", "int"},   {"double", "float"}, {"long", "int"}, {"unsigned", "int"},
+    {"signed", "int"}, {"short", "int"},    {"bool", "int"}, {"_Bool", "int"},
+};
+
+}  // namespace
+
+std::string directive_message(std::string_view rest) {
+    size_t name_begin = rest.find_first_not_of(" \t");
+    std::string directive;
+    if (name_begin != std::string_view::npos) {
+        size_t name_end = name_begin;
+        while (name_end < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[name_end])) || rest[name_end] == '_'))
+            ++name_end;
+        directive = std::string(rest.substr(name_begin, name_end - name_begin));
+    }
+    if (directive.empty()) return {};
+    if (directive == "include")
+        return "SysY has no preprocessor: '#include' is not needed, the runtime library's functions are known "
+               "without it";
+    if (directive == "define") return "SysY has no preprocessor: write a constant ('const int N = 10;') in place of '#define'";
+    return "SysY has no preprocessor: '#" + directive + "' is not SysY";
+}
+
+std::optional<Habit> find_habit(const std::vector<Placed>& c, size_t w, const sysy::SourceFile& source,
+                                const Tables::Kinds& k) {
+    auto is = [&](size_t i, int kind) { return i < c.size() && c[i].kind == kind; };
+    auto word = [&](size_t i, const char* name) {
+        return is(i, k.identifier) && c[i].source >= 0 && text(source, c[i].begin, c[i].end) == name;
+    };
+    // Where the statement around token i begins: after the last ';', '{' or
+    // '}' before it in the context.
+    auto statement_start = [&](size_t i) {
+        while (i > 0 && !is(i - 1, k.semicolon) && !is(i - 1, k.blb) && !is(i - 1, k.brb)) --i;
+        return i;
+    };
+    Habit h;
+
+    // A preprocessor line: the '#' is a stray character, the rest tokens.
+    {
+        sysy::SourcePosition at = source.position(c[w].begin);
+        std::string_view line = source.line_text(at.line);
+        size_t hash = line.find_first_not_of(" \t");
+        if (hash != std::string_view::npos && line[hash] == '#' && c[w].source >= 0) {
+            uint32_t line_begin = c[w].begin - (at.column - 1);
+            uint32_t line_end = line_begin + static_cast<uint32_t>(line.size());
+            h.message = directive_message(line.substr(hash + 1));
+            h.said_by_scanner = true;
+            h.range = {line_begin + static_cast<uint32_t>(hash), line_begin + static_cast<uint32_t>(hash) + 1};
+            h.remove_from = w;
+            while (h.remove_from > 0 && c[h.remove_from - 1].source >= 0 && c[h.remove_from - 1].begin >= line_begin)
+                --h.remove_from;
+            h.remove_to = w;
+            while (h.remove_to < c.size() && c[h.remove_to].kind != k.end && c[h.remove_to].begin < line_end)
+                ++h.remove_to;
+            h.quiet_until = line_end;
+            h.explains = {line_begin, line_end};
+            return h;
+        }
+    }
+
+    // 'i++' and 'i--': '+' '+' written together, then what cannot follow.
+    if (w >= 2) {
+        size_t i = w - 2;
+        bool inc = is(i, k.add) && is(i + 1, k.add), dec = is(i, k.sub) && is(i + 1, k.sub);
+        if ((inc || dec) && adjacent(c[i], c[i + 1])) {
+        std::string operand = i > 0 ? quoted(c, i - 1, i, source) : "";
+        if (operand.empty() || !is(i - 1, k.identifier)) operand = "i";
+        const char* op = inc ? "++" : "--";
+        h.message = std::string("SysY has no '") + op + "' operator; write '" + operand + " = " + operand +
+                    (inc ? " + 1'" : " - 1'");
+        h.range = {c[i].begin, c[i + 1].end};
+        h.remove_from = i;
+        h.remove_to = i + 2;
+        return h;
+        }
+    }
+
+    // Compound assignment: 's += 2', and '&&=' / '||='.
+    if (is(w, k.assign) && w >= 1 && adjacent(c[w - 1], c[w])) {
+        const char* op = is(w - 1, k.add) ? "+" : is(w - 1, k.sub) ? "-" : is(w - 1, k.mul) ? "*"
+                       : is(w - 1, k.div) ? "/" : is(w - 1, k.mod) ? "%" : nullptr;
+        if (op) {
+            size_t start = statement_start(w - 1);
+            std::string target = quoted(c, start, w - 1, source);
+            size_t end = w + 1;
+            while (end < c.size() && !is(end, k.semicolon) && !is(end, k.end)) ++end;
+            std::string value = quoted(c, w + 1, end, source);
+            if (target.empty()) target = "x";
+            if (value.empty()) value = "...";
+            h.message = std::string("SysY has no '") + op + "=' operator; write '" + target + " = " + target + " " +
+                        op + " " + value + "'";
+            h.range = {c[w - 1].begin, c[w].end};
+            h.remove_from = w - 1;
+            h.remove_to = w;
+            return h;
+        }
+    }
+    if ((is(w, k.and_) || is(w, k.or_)) && is(w + 1, k.assign) && adjacent(c[w], c[w + 1])) {
+        h.message = std::string("SysY has no '") + (is(w, k.and_) ? "&&" : "||") +
+                    "=' operator; '&&' and '||' stand only in the condition of an 'if' or 'while'";
+        h.range = {c[w].begin, c[w + 1].end};
+        h.remove_from = w;
+        h.remove_to = w + 1;
+        return h;
+    }
+
+    // 'for (...)' and 'switch (...)': a call of that name, as far as SysY goes.
+    for (size_t j = w + 1; j-- > 0 && w - j < 8;) {
+        bool is_for = word(j, "for"), is_switch = word(j, "switch");
+        if (!(is_for || is_switch) || !is(j + 1, k.lb)) continue;
+        if (j > 0 && !is(j - 1, k.semicolon) && !is(j - 1, k.blb) && !is(j - 1, k.brb) && !is(j - 1, k.rb) &&
+            c[j - 1].kind != k.end && !is(j - 1, k.int_))
+            continue;
+        size_t depth = 0, m = j + 1;
+        for (; m < c.size(); ++m) {
+            if (is(m, k.lb)) ++depth;
+            else if (is(m, k.rb) && --depth == 0) break;
+            else if (is(m, k.blb) || is(m, k.brb) || is(m, k.end)) break;
+        }
+        if (m >= c.size() || !is(m, k.rb) || w > m + 1) continue;
+        h.message = is_for ? "SysY has no 'for' loop; write it as a 'while' loop"
+                           : "SysY has no 'switch' statement; write 'if' and 'else if'";
+        h.range = {c[j].begin, c[j].end};
+        h.remove_from = j;
+        h.remove_to = m + 1;
+        if (is_switch && is(m + 1, k.blb)) {
+            // Its cases are not SysY either: one error for the whole statement.
+            size_t braces = 0;
+            for (size_t b = m + 1; b < c.size(); ++b) {
+                if (is(b, k.blb)) ++braces;
+                else if (is(b, k.brb) && --braces == 0) {
+                    h.quiet_until = c[b].end;
+                    break;
+                }
+            }
+        }
+        return h;
+    }
+    if (w >= 1 && word(w - 1, "do") && is(w, k.blb)) {
+        h.message = "SysY has no 'do' loop; write 'while (...) { ... }'";
+        h.range = {c[w - 1].begin, c[w - 1].end};
+        h.remove_from = w - 1;
+        h.remove_to = w;
+        return h;
+    }
+
+    // C's other types: 'char c', 'unsigned int n', 'double x'.
+    for (size_t i : {w >= 1 ? w - 1 : size_t(-1), w}) {
+        if (i == size_t(-1) || !is(i, k.identifier) || c[i].source < 0) continue;
+        std::string name = text(source, c[i].begin, c[i].end);
+        for (const auto& type : c_types) {
+            if (name != type[0]) continue;
+            bool then_name = is(i + 1, k.identifier) || is(i + 1, k.mul);
+            bool then_type = is(i + 1, k.int_) || is(i + 1, k.float_);
+            if (!then_name && !then_type) break;
+            h.message = "SysY has no type '" + name + "'; its types are 'int' and 'float'";
+            if (std::strcmp(type[1], "float") == 0) h.message = "SysY has no type 'double'; write 'float'";
+            h.range = {c[i].begin, c[i].end};
+            h.remove_from = i;
+            h.remove_to = i + 1;
+            if (then_name) h.replace_with = std::strcmp(type[1], "float") == 0 ? k.float_ : k.int_;
+            return h;
+        }
+    }
+
+    // 'p->x': a minus and a greater-than written together.
+    if (is(w, k.gt) && w >= 1 && is(w - 1, k.sub) && adjacent(c[w - 1], c[w])) {
+        h.message = "SysY has no pointers or structures: '->' is not an operator";
+        h.range = {c[w - 1].begin, c[w].end};
+        h.remove_from = w - 1;
+        h.remove_to = w + 1;
+        return h;
+    }
+    return std::nullopt;
+}
+
+}  // namespace recovery

@@ -1,0 +1,86 @@
+// Going on after a syntax error. The parser that reports the first error is
+// left exactly as it is; after it stopped, the whole token stream is run
+// again through a simulation of the same LALR tables, and at each error the
+// cheapest edit of the stream that lets the parse go on is chosen (insert,
+// delete or replace one token a few tokens back, as Burke and Fisher repair;
+// else skip to where the parse can go on). The edited stream is then parsed
+// by the real parser, which builds the tree of what parsed.
+#ifndef SYSY_RECOVERY_H
+#define SYSY_RECOVERY_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostic.h"
+#include "source.h"
+
+namespace recovery {
+
+// The generated parser's tables, copied out of it (see parser.y).
+struct Tables {
+    std::vector<int> pact, defact, pgoto, defgoto, table, check, r1, r2, stos;
+    int pact_ninf = 0, table_ninf = 0, last = 0, ntokens = 0;
+    int accept_rule = 1;  // "Begin: CompUnit END": its action accepts
+    // Symbol numbers of the tokens recovery knows by name.
+    struct Kinds {
+        int error, end, identifier, intconst, floatconst, string, semicolon, comma, lb, rb, blb, brb, mlb, mrb,
+            add, sub, mul, div, mod, assign, and_, or_, not_, lt, gt, le, ge, equ, ne, int_, float_, void_, const_;
+    } kind{};
+    // A token's name in the grammar ("SEMICOLON"), by symbol number.
+    std::vector<std::string> names;
+
+    // The tokens that have an action in `state`, in symbol order.
+    std::vector<int> expected(int state) const;
+};
+
+// One token of the stream: its symbol number and where it lies in the file
+// as written.
+struct Token {
+    int kind = 0;
+    uint32_t begin = 0, end = 0;
+};
+
+// A token of the repaired stream: one of the file's (`source` its index in
+// the scanned stream) or one that recovery put in (`source` -1, an empty
+// range where it stands).
+struct Placed {
+    int kind = 0;
+    int32_t source = -1;
+    uint32_t begin = 0, end = 0;
+};
+
+struct Options {
+    // Errors reported at most (0: no bound); at the next one recovery stops
+    // and the rest of the file is left out.
+    unsigned error_limit = 20;
+};
+
+struct Result {
+    // The repaired stream, ending with END, which the parser accepts; empty
+    // when no repair was found (the file keeps no tree).
+    std::vector<Placed> tokens;
+    // The syntax errors to report, with their notes, in order of place, and
+    // for each the offset of the token where the parse found it wrong.
+    std::vector<sysy::Diagnostic> diagnostics;
+    std::vector<uint32_t> found_at;
+    // Parts of the file whose items the tree must leave out: what was
+    // skipped or made up there is not the program's.
+    std::vector<SourceRange> broken;
+    // Where scanner messages are explained by an error (the '#' line of a
+    // directive).
+    std::vector<SourceRange> explained;
+    // True when recovery stopped at the error limit.
+    bool stopped = false;
+};
+
+// Runs recovery over `tokens` (the scanned stream, END last). `established`
+// is the line the parser wrote for the first error, which its diagnostic
+// keeps.
+Result recover(const Tables& tables, const std::vector<Token>& tokens, const sysy::SourceFile& source,
+               const std::string& established, const Options& options);
+
+}  // namespace recovery
+
+#endif

@@ -1,0 +1,88 @@
+// What the library gives after syntax errors: the tree of what parsed, the
+// broken items left out and said so, the names a left-out item spelled.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "frontend.h"
+
+namespace {
+
+bool has(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+size_t errors_of(const sysy::ParseResult& r) {
+    return std::count_if(r.diagnostics.begin(), r.diagnostics.end(),
+                         [](const sysy::Diagnostic& d) { return d.severity == sysy::Severity::error; });
+}
+
+TEST(Recovery, TheTreeOfWhatParsedWithTheBrokenItemsLeftOut) {
+    const std::string text =
+        "int g = 1;\n"
+        "int f(int a) {\n"
+        "  int b = a + 1\n"       // a ';' missing: put in, the item stays
+        "  int c = b * ;\n"      // an operand missing: made up, the item goes
+        "  return b;\n"
+        "}\n"
+        "int main() { return f(g); }\n";
+    sysy::ParseResult r = sysy::parse_text(text, "a.sy");
+    EXPECT_FALSE(r.tree);  // a later stage sees no partial tree there
+    EXPECT_FALSE(r.complete);
+    EXPECT_FALSE(r.ok());
+    ASSERT_TRUE(r.recovered);
+    EXPECT_EQ(errors_of(r), 2u);
+    ASSERT_EQ(r.recovered->declDefList.size(), 3u);
+    const auto& f = r.recovered->declDefList[1]->funcDef;
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->identifier, "f");
+    // b's declaration and the return stay; c's declaration is left out.
+    ASSERT_EQ(f->block->blockItemList.size(), 2u);
+    EXPECT_TRUE(f->block->blockItemList[0]->varDecl);
+    EXPECT_TRUE(f->block->blockItemList[1]->stmt);
+    ASSERT_FALSE(r.dropped.empty());
+    EXPECT_EQ(r.source->text_of(r.dropped.front()), "int c = b * ;");
+    EXPECT_TRUE(has(r.dropped_names, "c"));
+    EXPECT_FALSE(has(r.dropped_names, "f"));
+}
+
+TEST(Recovery, OffItStopsAtTheFirstError) {
+    sysy::ParseOptions stop;
+    stop.recover = false;
+    sysy::ParseResult r = sysy::parse_text("int a = ;\nint b = ;\n", "a.sy", stop);
+    EXPECT_FALSE(r.tree);
+    EXPECT_FALSE(r.recovered);
+    EXPECT_EQ(errors_of(r), 1u);
+    EXPECT_EQ(r.diagnostics.front().established, "1.1-9: syntax error, unexpected SEMICOLON");
+}
+
+// The established line of the first error is the same either way.
+TEST(Recovery, TheFirstErrorKeepsItsEstablishedLine) {
+    for (const char* text : {"int main() { return 0 }", "int a = ;\nint b = ;\n", "int main() {\n  x = (1;\n",
+                             "void f() { }\n}\n", ""}) {
+        sysy::ParseOptions stop;
+        stop.recover = false;
+        sysy::ParseResult first = sysy::parse_text(text, "a.sy", stop);
+        sysy::ParseResult recovered = sysy::parse_text(text, "a.sy");
+        ASSERT_FALSE(first.diagnostics.empty()) << text;
+        ASSERT_FALSE(recovered.diagnostics.empty()) << text;
+        EXPECT_EQ(recovered.diagnostics.front().established, first.diagnostics.front().established) << text;
+    }
+}
+
+// Past the error limit recovery stops; the engine says how many more.
+TEST(Recovery, TheErrorLimitBoundsTheReports) {
+    std::string text = "int main() {\n";
+    for (int i = 0; i < 50; ++i) text += "  a = (1;\n  b = 2;\n";
+    text += "}\n";
+    sysy::ParseOptions few;
+    few.error_limit = 5;
+    sysy::ParseResult r = sysy::parse_text(text, "a.sy", few);
+    EXPECT_EQ(errors_of(r), 5u);
+    EXPECT_EQ(r.diagnostics.back().kind, sysy::DiagnosticKind::too_many_errors);
+    few.error_limit = 0;
+    EXPECT_EQ(errors_of(sysy::parse_text(text, "a.sy", few)), 50u);
+}
+
+}  // namespace
