@@ -36,7 +36,7 @@ struct Analysis {
 
     // The tree the features read: the whole one, or what parsed around
     // the syntax errors.
-    CompUnit* tree() const { return parse.tree.get(); }
+    CompUnit* tree() const { return parse.tree ? parse.tree.get() : parse.recovered.get(); }
 
     std::string_view text() const { return parse.source ? std::string_view(parse.source->text()) : std::string_view(); }
     // The word that holds byte `offset`, or the one that ends there (a

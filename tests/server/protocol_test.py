@@ -640,6 +640,29 @@ def test_semantic_features():
     expect_equal(client.finish(), 0, "the exit status")
 
 
+def test_meaning_while_a_syntax_error_stands():
+    """The semantic checks on what parsed around a syntax error, as clangd
+    gives them, and nothing the broken part may have made right."""
+    client, _ = started()
+    cases = [
+        # The error in helper's return: no warning that helper returns
+        # nothing; y is undeclared all the same.
+        ("int helper(int a) {\n  return a +;\n}\nint main() {\n  int x = 1;\n  return helper(x) + y;\n}\n",
+         ["syntax_error", "undeclared_identifier"]),
+        # g is declared in the broken item: not undeclared in main.
+        ("int g = ;\nint main() {\n  return g;\n}\n", ["syntax_error"]),
+    ]
+    for n, (text, codes) in enumerate(cases):
+        uri = "file:///work/broken%d.sy" % n
+        client.open(uri, text)
+        d = client.diagnostics(uri, 1)["diagnostics"]
+        expect_equal([x["code"] for x in d], codes, "case %d: the messages" % n)
+    got = client.result("textDocument/definition", {"textDocument": {"uri": "file:///work/broken0.sy"},
+                                                    "position": {"line": 5, "character": 17}})
+    expect_equal(got and got["range"]["start"], {"line": 4, "character": 6}, "definition beside a syntax error")
+    expect_equal(client.finish(), 0, "the exit status")
+
+
 # ---- Random edits, seeded ----
 
 PIECES = ["\n", "\r\n", "\r", " ", "int ", "x", "{", "}", "(", ")", ";", "= 1", "//c", "/*", "*/", '"', "\u00e9",
