@@ -65,15 +65,28 @@ std::string edits_session(Bytes& in) {
     session += framed(open_message(in.take(in.next())));
     int64_t version = 1;
     const char* const features[] = {"documentSymbol", "foldingRange", "semanticTokens/full"};
+    const char* const at_position[] = {"hover", "definition", "declaration", "references", "documentHighlight",
+                                       "completion", "signatureHelp", "prepareRename", "rename"};
+    const char* const over_range[] = {"inlayHint", "codeAction"};
     while (in.more()) {
         uint8_t op = in.next();
         std::string doc = "{\"uri\":\"file:///f.sy\"";
         if (op % 4 == 3) {
+            // A request: on the whole document, at a position, or over a range.
             std::string body = "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(version) + ",\"method\":\"textDocument/";
-            if (op % 16 == 15) {
-                body += "selectionRange\",\"params\":{\"textDocument\":" + doc + "},\"positions\":[" + position(in) + "]}}";
+            std::string target = "\"textDocument\":" + doc + "}";
+            uint8_t which = (op / 4) % 16;
+            if (which < 3) {
+                body += std::string(features[which]) + "\",\"params\":{" + target + "}}";
+            } else if (which < 12) {
+                body += std::string(at_position[which - 3]) + "\",\"params\":{" + target + ",\"position\":" +
+                        position(in) + ",\"newName\":\"n" + std::to_string(in.next() % 4) +
+                        "\",\"context\":{\"includeDeclaration\":true}}}";
+            } else if (which < 14) {
+                body += std::string(over_range[which - 12]) + "\",\"params\":{" + target + ",\"range\":{\"start\":" +
+                        position(in) + ",\"end\":" + position(in) + "},\"context\":{\"diagnostics\":[]}}}";
             } else {
-                body += std::string(features[(op / 4) % 3]) + "\",\"params\":{\"textDocument\":" + doc + "}}}";
+                body += "selectionRange\",\"params\":{" + target + ",\"positions\":[" + position(in) + "]}}";
             }
             session += framed(body);
             continue;

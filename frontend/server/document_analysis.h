@@ -14,6 +14,7 @@
 #include "frontend.h"
 #include "lexical.h"
 #include "positions.h"
+#include "semantic_model.h"
 
 namespace sysy::server {
 
@@ -21,12 +22,21 @@ struct Analysis {
     std::string uri;
     int64_t version = 0;
     ParseResult parse;  // its source holds the text
+    // What the program means, where the parse gave a tree (a partial one
+    // after a syntax error): names, scopes, types, values. It points into
+    // the tree, so it is declared after it and goes first.
+    std::unique_ptr<SemanticModel> model;
+    std::vector<Diagnostic> messages;  // the parse's, then the semantic checks'
     std::unique_ptr<LineIndex> lines;
     std::vector<Word> words;
 
     // Every message on the text: the parse's, then (with a tree) the
     // semantic checks'.
-    const std::vector<Diagnostic>& diagnostics() const { return parse.diagnostics; }
+    const std::vector<Diagnostic>& diagnostics() const { return messages; }
+
+    // The tree the features read: the whole one, or what parsed around
+    // the syntax errors.
+    CompUnit* tree() const { return parse.tree ? parse.tree.get() : parse.recovered.get(); }
 
     std::string_view text() const { return parse.source ? std::string_view(parse.source->text()) : std::string_view(); }
     // The word that holds byte `offset`, or the one that ends there (a

@@ -28,6 +28,10 @@ std::string declarator(const Type& type, const std::string& name) {
 
 std::string signature_of(const Symbol& symbol) {
     const Signature& s = symbol.signature;
+    // The timing functions as the program writes them: starttime(), whose
+    // line the front end passes itself.
+    if (symbol.kind == SymbolKind::RuntimeFunction && symbol.name.compare(0, 6, "_sysy_") == 0)
+        return std::string(base_name(s.result)) + " " + symbol.name.substr(6) + "()";
     std::string text = std::string(base_name(s.result)) + " " + symbol.name + "(";
     for (size_t i = 0; i < s.parameters.size(); ++i) {
         if (i) text += ", ";
@@ -120,7 +124,7 @@ void write_hover(const Analysis& analysis, Position position, const ClientOption
         if (symbol->kind == SymbolKind::RuntimeFunction)
             for (const Runtime& r : runtime)
                 if (symbol->name == r.name) text.line(r.description);
-    } else if (analysis.model && analysis.parse.tree) {
+    } else if (analysis.model && analysis.tree()) {
         // A literal or an operator: the type and value of the expression it makes.
         const Word* word = analysis.word_at(offset);
         if (!word || (word->kind != WordKind::number && word->kind != WordKind::op)) {
@@ -129,7 +133,7 @@ void write_hover(const Analysis& analysis, Position position, const ClientOption
         }
         const Type* type = nullptr;
         std::optional<ConstantValue> value;
-        for (TreeNode* node : nodes_at(*analysis.parse.tree, word->begin)) {
+        for (TreeNode* node : nodes_at(*analysis.tree(), word->begin)) {
             if (const Type* t = analysis.model->type_of(*node)) {
                 type = t;
                 value = analysis.model->value_of(*node);

@@ -19,7 +19,10 @@ void write_inlay_hints(const Analysis& analysis, Position start, Position end, c
             uint32_t at = c.expression->range.begin;
             if (at >= begin && at <= finish) hints.emplace_back(at, &c);
         }
-        std::sort(hints.begin(), hints.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // In order; at one place the outer conversion first: "(int)(float)a + b".
+        std::sort(hints.begin(), hints.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first < b.first : a.second->expression->range.end > b.second->expression->range.end;
+        });
         for (const auto& [at, c] : hints) {
             out.StartObject();
             out.Key("position");

@@ -28,6 +28,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A request that is well formed but cannot be done (a rename to a name that
+// would clash): the protocol's RequestFailed, with the reason for a person.
+class RequestFailed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The member `name` of object `object`, or null when it has none.
 const JsonValue* find(const JsonValue& object, const char* name);
 // The same, but a missing member is an error.

@@ -3,12 +3,14 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
+#include "jobs.h"
 #include "server.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +36,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sysy-lsp: cannot set up standard output: %s\n", std::strerror(errno));
         return 1;
     }
+
+    // Each document has a worker of its own already; a parse on several
+    // threads more makes the memory of a long session grow, each parse's
+    // threads leaving their node memory to threads that do not come back.
+    // SYSY_JOBS, where set, still decides.
+    if (!std::getenv("SYSY_JOBS")) sysy::set_jobs(sysy::Jobs{1, false});
 
     sysy::server::ServerOptions options;
     options.log_level = log == "messages" ? 2 : log == "errors" ? 1 : 0;

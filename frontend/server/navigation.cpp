@@ -40,8 +40,8 @@ std::string place(const Analysis& analysis, uint32_t offset) {
 // the variable an assignment assigns.
 bool writes(const Analysis& analysis, const Occurrence& occurrence) {
     if (occurrence.is_declaration) return true;
-    if (!occurrence.node || !analysis.parse.tree) return false;
-    auto chain = nodes_at(*analysis.parse.tree, occurrence.range.begin);
+    if (!occurrence.node || !analysis.tree()) return false;
+    auto chain = nodes_at(*analysis.tree(), occurrence.range.begin);
     for (const TreeNode* node : chain) {
         if (node->node_kind() != NodeKind::AssignStmt) continue;
         const auto& assign = static_cast<const AssignStmt&>(*node);

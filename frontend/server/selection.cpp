@@ -15,8 +15,8 @@ void write_selection_ranges(const Analysis& analysis, const std::vector<Position
         uint32_t offset = lines.offset(position, client.encoding);
         std::vector<SourceRange> ranges;
         ranges.push_back({0, static_cast<uint32_t>(analysis.text().size())});
-        if (analysis.parse.tree)
-            for (const TreeNode* node : nodes_at(*analysis.parse.tree, offset)) ranges.push_back(node->range);
+        if (analysis.tree())
+            for (const TreeNode* node : nodes_at(*analysis.tree(), offset)) ranges.push_back(node->range);
         if (const Word* word = analysis.word_at(offset)) ranges.push_back({word->begin, word->end});
         else ranges.push_back({offset, offset});
         // Each range must hold the next, and none be the same as its parent.

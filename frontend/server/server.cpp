@@ -58,6 +58,36 @@ void code_actions(const Analysis& a, const ClientOptions& c, const JsonValue& pa
     Range range = range_of(member(params, "range"));
     write_code_actions(a, range.start, range.end, c, out);
 }
+Position position_param(const JsonValue& params) { return position_of(member(params, "position")); }
+void definition(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
+    write_definition(a, position_param(params), c, out);
+}
+void references(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
+    const JsonValue* context = find(params, "context");
+    write_references(a, position_param(params), context && flag(*context, "includeDeclaration"), c, out);
+}
+void highlights(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
+    write_highlights(a, position_param(params), c, out);
+}
+void prepare_rename(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
+    write_prepare_rename(a, position_param(params), c, out);
+}
+void rename(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
+    write_rename(a, position_param(params), string_member(params, "newName"), c, out);
+}
+void hover(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
+    write_hover(a, position_param(params), c, out);
+}
+void completion(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
+    write_completion(a, position_param(params), c, out);
+}
+void signature_help(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
+    write_signature_help(a, position_param(params), c, out);
+}
+void inlay_hints(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
+    Range range = range_of(member(params, "range"));
+    write_inlay_hints(a, range.start, range.end, c, out);
+}
 void selection_ranges(const Analysis& a, const ClientOptions& c, const JsonValue& params, JsonWriter& out) {
     const JsonValue& list = member(params, "positions");
     if (!list.IsArray()) throw InvalidParams("'positions' is not an array");
@@ -234,6 +264,24 @@ void Server::dispatch(const std::string& method, const std::string& id, bool is_
             document_request(id, message, params, folding_ranges);
         } else if (method == "textDocument/semanticTokens/full") {
             document_request(id, message, params, semantic_tokens);
+        } else if (method == "textDocument/definition" || method == "textDocument/declaration") {
+            document_request(id, message, params, definition);
+        } else if (method == "textDocument/references") {
+            document_request(id, message, params, references);
+        } else if (method == "textDocument/documentHighlight") {
+            document_request(id, message, params, highlights);
+        } else if (method == "textDocument/prepareRename") {
+            document_request(id, message, params, prepare_rename);
+        } else if (method == "textDocument/rename") {
+            document_request(id, message, params, rename);
+        } else if (method == "textDocument/hover") {
+            document_request(id, message, params, hover);
+        } else if (method == "textDocument/completion") {
+            document_request(id, message, params, completion);
+        } else if (method == "textDocument/signatureHelp") {
+            document_request(id, message, params, signature_help);
+        } else if (method == "textDocument/inlayHint") {
+            document_request(id, message, params, inlay_hints);
         } else if (method == "textDocument/codeAction") {
             document_request(id, message, params, code_actions);
         } else if (method == "textDocument/selectionRange") {
@@ -277,6 +325,7 @@ void Server::initialize(const std::string& id, const JsonValue& params) {
             client_.line_folding_only = flag(*folding, "lineFoldingOnly");
         if (const JsonValue* diagnostics = path(c, {"textDocument", "publishDiagnostics"}))
             client_.related_information = flag(*diagnostics, "relatedInformation");
+        client_.markdown_hover = has_string(path(c, {"textDocument", "hover", "contentFormat"}), "markdown");
     }
     initialized_ = true;
 
@@ -293,6 +342,30 @@ void Server::initialize(const std::string& id, const JsonValue& params) {
     out.Bool(true);
     out.Key("change");
     out.Int(2);  // incremental
+    out.EndObject();
+    for (const char* provider : {"definitionProvider", "declarationProvider", "referencesProvider",
+                                 "documentHighlightProvider", "hoverProvider", "inlayHintProvider"}) {
+        out.Key(provider);
+        out.Bool(true);
+    }
+    out.Key("renameProvider");
+    out.StartObject();
+    out.Key("prepareProvider");
+    out.Bool(true);
+    out.EndObject();
+    out.Key("completionProvider");
+    out.StartObject();
+    out.Key("triggerCharacters");
+    out.StartArray();
+    out.EndArray();
+    out.EndObject();
+    out.Key("signatureHelpProvider");
+    out.StartObject();
+    out.Key("triggerCharacters");
+    out.StartArray();
+    out.String("(");
+    out.String(",");
+    out.EndArray();
     out.EndObject();
     out.Key("documentSymbolProvider");
     out.Bool(true);
@@ -447,6 +520,8 @@ void Server::document_request(const std::string& id, const std::shared_ptr<JsonD
             send_result(id, std::string_view(buffer.GetString(), buffer.GetSize()));
         } catch (const InvalidParams& e) {
             send_error(id, invalid_params, e.what());
+        } catch (const RequestFailed& e) {
+            send_error(id, request_failed, e.what());
         } catch (const std::exception& e) {
             send_error(id, internal_error, e.what());
         }

@@ -12,12 +12,12 @@ namespace {
 // The protocol's SymbolKind.
 enum : int { kind_function = 12, kind_variable = 13, kind_constant = 14 };
 
-struct Symbol {
+struct OutlineSymbol {
     std::string name;
     int kind = kind_variable;
     std::string detail;
     SourceRange range, selection;
-    std::vector<Symbol> children;
+    std::vector<OutlineSymbol> children;
 };
 
 const char* type_name(const Handle<DefType>& type) {
@@ -34,9 +34,9 @@ class SymbolCollector {
 public:
     explicit SymbolCollector(const Analysis& analysis) : analysis_(analysis) {}
 
-    std::vector<Symbol> top_level() {
-        std::vector<Symbol> symbols;
-        const CompUnit* unit = analysis_.parse.tree.get();
+    std::vector<OutlineSymbol> top_level() {
+        std::vector<OutlineSymbol> symbols;
+        const CompUnit* unit = analysis_.tree();
         if (!unit) return symbols;
         for (const auto& item : unit->declDefList) {
             if (!item) continue;
@@ -47,19 +47,19 @@ public:
         return symbols;
     }
 
-    void constants(const ConstDecl& decl, std::vector<Symbol>& into) {
+    void constants(const ConstDecl& decl, std::vector<OutlineSymbol>& into) {
         for (const auto& def : decl.constDefList) {
             if (!def) continue;
-            Symbol symbol = named(def->identifier, def->range, def->range.begin, kind_constant);
+            OutlineSymbol symbol = named(def->identifier, def->range, def->range.begin, kind_constant);
             symbol.detail = std::string("const ") + type_name(decl.defType) + dimensions(def->constExpList);
             into.push_back(std::move(symbol));
         }
     }
 
-    void variables(const VarDecl& decl, std::vector<Symbol>& into) {
+    void variables(const VarDecl& decl, std::vector<OutlineSymbol>& into) {
         for (const auto& def : decl.varDefList) {
             if (!def) continue;
-            Symbol symbol = named(def->identifier, def->range, def->range.begin, kind_variable);
+            OutlineSymbol symbol = named(def->identifier, def->range, def->range.begin, kind_variable);
             symbol.detail = type_name(decl.defType) + dimensions(def->constExpList);
             into.push_back(std::move(symbol));
         }
@@ -78,8 +78,8 @@ private:
         return {from, from};
     }
 
-    Symbol named(const std::string& name, SourceRange range, uint32_t name_from, int kind) const {
-        Symbol symbol;
+    OutlineSymbol named(const std::string& name, SourceRange range, uint32_t name_from, int kind) const {
+        OutlineSymbol symbol;
         symbol.name = name;
         symbol.kind = kind;
         symbol.range = range;
@@ -103,7 +103,7 @@ private:
     // The declarations of a function's body, however deeply its blocks nest.
     class Locals : public RecursiveVisitor {
     public:
-        Locals(SymbolCollector& collector, std::vector<Symbol>& into) : collector_(collector), into_(into) {}
+        Locals(SymbolCollector& collector, std::vector<OutlineSymbol>& into) : collector_(collector), into_(into) {}
         void visitConstDecl(::ConstDecl& decl) override { collector_.constants(decl, into_); }
         void visitVarDecl(::VarDecl& decl) override { collector_.variables(decl, into_); }
         // No declaration stands inside an expression.
@@ -112,18 +112,18 @@ private:
 
     private:
         SymbolCollector& collector_;
-        std::vector<Symbol>& into_;
+        std::vector<OutlineSymbol>& into_;
     };
 
-    Symbol function(const FuncDef& def) {
+    OutlineSymbol function(const FuncDef& def) {
         uint32_t after_type = def.defType ? def.defType->range.end : def.range.begin;
-        Symbol symbol = named(def.identifier, def.range, after_type, kind_function);
+        OutlineSymbol symbol = named(def.identifier, def.range, after_type, kind_function);
         std::string signature = std::string(type_name(def.defType)) + " (";
         if (def.funcFParams) {
             bool first = true;
             for (const auto& param : def.funcFParams->funcFParamList) {
                 if (!param) continue;
-                Symbol p = named(param->identifier, param->range,
+                OutlineSymbol p = named(param->identifier, param->range,
                                  param->defType ? param->defType->range.end : param->range.begin, kind_variable);
                 p.detail = parameter_type(*param);
                 signature += (first ? "" : ", ") + p.detail;
@@ -140,7 +140,7 @@ private:
     }
 };
 
-void write_document_symbol(JsonWriter& out, const Analysis& analysis, const Symbol& symbol, Encoding encoding) {
+void write_document_symbol(JsonWriter& out, const Analysis& analysis, const OutlineSymbol& symbol, Encoding encoding) {
     const LineIndex& lines = *analysis.lines;
     out.StartObject();
     out.Key("name");
@@ -156,13 +156,13 @@ void write_document_symbol(JsonWriter& out, const Analysis& analysis, const Symb
     if (!symbol.children.empty()) {
         out.Key("children");
         out.StartArray();
-        for (const Symbol& child : symbol.children) write_document_symbol(out, analysis, child, encoding);
+        for (const OutlineSymbol& child : symbol.children) write_document_symbol(out, analysis, child, encoding);
         out.EndArray();
     }
     out.EndObject();
 }
 
-void write_symbol_information(JsonWriter& out, const Analysis& analysis, const Symbol& symbol,
+void write_symbol_information(JsonWriter& out, const Analysis& analysis, const OutlineSymbol& symbol,
                               const std::string* container, Encoding encoding) {
     const LineIndex& lines = *analysis.lines;
     out.StartObject();
@@ -192,14 +192,14 @@ bool matches(std::string_view name, std::string_view query) {
 
 void write_document_symbols(const Analysis& analysis, const ClientOptions& client, JsonWriter& out) {
     SymbolCollector collector(analysis);
-    std::vector<Symbol> symbols = collector.top_level();
+    std::vector<OutlineSymbol> symbols = collector.top_level();
     out.StartArray();
-    for (const Symbol& symbol : symbols) {
+    for (const OutlineSymbol& symbol : symbols) {
         if (client.hierarchical_symbols) {
             write_document_symbol(out, analysis, symbol, client.encoding);
         } else {
             write_symbol_information(out, analysis, symbol, nullptr, client.encoding);
-            for (const Symbol& child : symbol.children)
+            for (const OutlineSymbol& child : symbol.children)
                 write_symbol_information(out, analysis, child, &symbol.name, client.encoding);
         }
     }
@@ -212,12 +212,12 @@ void write_workspace_symbols(const std::vector<const Analysis*>& analyses, std::
     size_t written = 0;
     for (const Analysis* analysis : analyses) {
         SymbolCollector collector(*analysis);
-        for (const Symbol& symbol : collector.top_level()) {
+        for (const OutlineSymbol& symbol : collector.top_level()) {
             if (written < limit && matches(symbol.name, query)) {
                 write_symbol_information(out, *analysis, symbol, nullptr, client.encoding);
                 ++written;
             }
-            for (const Symbol& child : symbol.children) {
+            for (const OutlineSymbol& child : symbol.children) {
                 if (written < limit && matches(child.name, query)) {
                     write_symbol_information(out, *analysis, child, &symbol.name, client.encoding);
                     ++written;

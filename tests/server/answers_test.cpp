@@ -25,15 +25,15 @@ TEST(Answers, FixItsAreQuickFixes) {
     // "é" is one UTF-16 unit and two bytes: the edit's positions are the client's.
     auto made = analyse("file:///a.sy", "a.sy", 1, "int main() { /*\xC3\xA9*/ return 0 }\n");
     auto& analysis = const_cast<Analysis&>(*made);
-    ASSERT_FALSE(analysis.parse.diagnostics.empty());
-    sysy::Diagnostic& error = analysis.parse.diagnostics.front();
+    ASSERT_FALSE(analysis.messages.empty());
+    sysy::Diagnostic& error = analysis.messages.front();
     uint32_t at = static_cast<uint32_t>(analysis.text().find(" }"));
     error.range = {at + 1, at + 2};
     error.fixits.clear();  // the parse's own is the same; this one is placed by hand
     error.fixits.push_back({{at, at}, ";"});
     sysy::Diagnostic unfixable(sysy::DiagnosticKind::stray_character);
     unfixable.range = {0, 1};
-    analysis.parse.diagnostics.push_back(unfixable);
+    analysis.messages.push_back(unfixable);
 
     ClientOptions client;
     auto actions = answer([&](JsonWriter& out) { write_code_actions(analysis, {0, 0}, {0, 40}, client, out); });

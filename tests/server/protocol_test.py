@@ -515,9 +515,10 @@ def span(line, start, end):
 def test_semantic_features():
     """Everything that comes from the semantic model, on PROGRAM."""
     client, result = started({"textDocument": {"hover": {"contentFormat": ["markdown", "plaintext"]}}})
-    if not result["capabilities"].get("definitionProvider"):  # until the model is built in
-        client.finish()
-        return
+    for provider in ("definitionProvider", "declarationProvider", "referencesProvider", "documentHighlightProvider",
+                     "hoverProvider", "completionProvider", "signatureHelpProvider", "renameProvider",
+                     "inlayHintProvider"):
+        check(result["capabilities"].get(provider), "advertises " + provider)
     client.open(URI, PROGRAM)
     expect_equal(client.diagnostics(URI, 1)["diagnostics"], [], "the program is clean")
     doc = {"textDocument": {"uri": URI}}
@@ -529,7 +530,7 @@ def test_semantic_features():
     # the runtime library's functions.
     for method in ("textDocument/definition", "textDocument/declaration"):
         for where, wanted in ((at(15, 13), span(0, 4, 5)), (at(15, 10), span(4, 4, 7)), (at(5, 11), span(4, 12, 13)),
-                              (at(10, 8), span(5, 6, 7)), (at(5, 8), span(5, 6, 7))):
+                              (at(10, 8), span(5, 6, 7)), (at(5, 6), span(5, 6, 7))):
             got = ask(method, where)
             expect_equal((got or {}).get("range"), wanted, "%s at %r" % (method, where))
             expect_equal(got["uri"], URI, "the definition's document")
@@ -587,8 +588,8 @@ def test_semantic_features():
 
     # Inlay hints: a + b[0][1] is a float (a becomes one), and x an int.
     hints = client.result("textDocument/inlayHint", dict(doc, range=span(0, 0, 0) | {"end": at(99, 0)}))
-    expect_equal(sorted((h["position"]["line"], h["position"]["character"], h["label"]) for h in hints),
-                 [(5, 10, "(int)"), (5, 10, "(float)")], "the conversions")
+    expect_equal([(h["position"]["line"], h["position"]["character"], h["label"]) for h in hints],
+                 [(5, 10, "(int)"), (5, 10, "(float)")], "the conversions, the outer one first")
 
     # Semantic tokens from the model: parameters, constants read-only,
     # declarations, the runtime's functions.
@@ -621,6 +622,14 @@ def test_semantic_features():
     expect_equal(error_code(client.request("textDocument/prepareRename", dict(doc, position=at(15, 4)))), -32803,
                  "prepare rename of putint")
 
+    # The timing statements, as the program writes them.
+    timing = "file:///work/timing.sy"
+    client.open(timing, "int main() {\n  starttime();\n  stoptime();\n  return 0;\n}\n")
+    client.diagnostics(timing, 1)
+    shown = client.result("textDocument/hover", {"textDocument": {"uri": timing}, "position": at(1, 4)})
+    check(shown and "void starttime()" in shown["contents"]["value"] and "_sysy" not in shown["contents"]["value"],
+          "starttime as written: %r" % shown)
+
     # With a syntax error, the names still answer, as far as the tree goes.
     client.change(URI, 2, [{"range": span(16, 10, 11), "text": ""}])  # "return 0" without ";"
     check(client.diagnostics(URI, 2)["diagnostics"], "an error without the ';'")
@@ -628,6 +637,29 @@ def test_semantic_features():
     if client.result("textDocument/documentSymbol", doc):
         got = ask("textDocument/definition", at(12, 9))
         expect_equal(got and got["range"], span(5, 6, 7), "definition with a syntax error after it")
+    expect_equal(client.finish(), 0, "the exit status")
+
+
+def test_meaning_while_a_syntax_error_stands():
+    """The semantic checks on what parsed around a syntax error, as clangd
+    gives them, and nothing the broken part may have made right."""
+    client, _ = started()
+    cases = [
+        # The error in helper's return: no warning that helper returns
+        # nothing; y is undeclared all the same.
+        ("int helper(int a) {\n  return a +;\n}\nint main() {\n  int x = 1;\n  return helper(x) + y;\n}\n",
+         ["syntax_error", "undeclared_identifier"]),
+        # g is declared in the broken item: not undeclared in main.
+        ("int g = ;\nint main() {\n  return g;\n}\n", ["syntax_error"]),
+    ]
+    for n, (text, codes) in enumerate(cases):
+        uri = "file:///work/broken%d.sy" % n
+        client.open(uri, text)
+        d = client.diagnostics(uri, 1)["diagnostics"]
+        expect_equal([x["code"] for x in d], codes, "case %d: the messages" % n)
+    got = client.result("textDocument/definition", {"textDocument": {"uri": "file:///work/broken0.sy"},
+                                                    "position": {"line": 5, "character": 17}})
+    expect_equal(got and got["range"]["start"], {"line": 4, "character": 6}, "definition beside a syntax error")
     expect_equal(client.finish(), 0, "the exit status")
 
 

@@ -100,11 +100,8 @@ local function main()
   check(range ~= nil and range.start.line == 11 and range.start.character == 4 and range["end"].character == 9,
         "the innermost selection is the name: " .. vim.inspect(range))
 
-  -- Definition, hover and rename come from the semantic model.
-  local capabilities = client.server_capabilities or client.resolved_capabilities or {}
-  if not capabilities.definitionProvider then
-    say("skipped definition, hover and rename: the server does not offer them")
-  else
+  -- Definition, hover and rename.
+  do
     -- Jump from the call of add (line 12) to its definition (line 5).
     vim.api.nvim_win_set_cursor(0, { 12, 14 })
     vim.lsp.buf.definition()
