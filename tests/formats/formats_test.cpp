@@ -426,10 +426,10 @@ TEST(Dot, LabelsShowTheTextAsItIsWithQuotesBackslashesAndControlBytesMadeSafe) {
 TEST(Dot, DiagnosticsAreColouredByTheirSeverity) {
     const struct {
         const char* program;
-        const char* note;  // the start of the diagnostic's statement
+        const char* note;  // the start of the diagnostic's statement (a missing ';' lies after the token before it)
     } cases[] = {
         {"int main() {\r\n  return 0;\r\n}\r\n", "  d0 [shape=note, style=filled, fillcolor=\"#fff3cd\", color=\"#9a6700\", label=\"1:13: warning: "},
-        {"int main() { return 0 }", "  d0 [shape=note, style=filled, fillcolor=\"#fde2e1\", color=\"#b42318\", label=\"1:23: error: "},
+        {"int main() { return 0 }", "  d0 [shape=note, style=filled, fillcolor=\"#fde2e1\", color=\"#b42318\", label=\"1:22: error: "},
     };
     for (const auto& c : cases) {
         std::string dot = emit(sysy::parse_text(c.program), Format::dot, true);
