@@ -99,7 +99,9 @@ TEST(Options, ADashReadsStandardInput) {
 
 TEST(Options, AFileNamedLikeAnOptionFollowsTheDoubleDash) {
     std::string file = temp_file(valid);
-    std::string dashed = file.substr(0, file.rfind('/') + 1) + "-dashed.sy";
+    // Named after the unique temporary file: the same test may run in
+    // another process at the same time.
+    std::string dashed = file.substr(0, file.rfind('/') + 1) + "-" + file.substr(file.rfind('/') + 1);
     std::rename(file.c_str(), dashed.c_str());
     Outcome outcome = run_frontend({"--check", "--", dashed});
     std::remove(dashed.c_str());
