@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -226,7 +227,10 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(corpus))
         if (e.path().extension() == ".sy") files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    std::mt19937 random(20261221);
+    // SYSY_MUTATION_SEED draws other mutants: the figures are to hold on
+    // mutants the repairs were not tuned on.
+    const char* seed = std::getenv("SYSY_MUTATION_SEED");
+    std::mt19937 random(seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 20261221u);
     std::shuffle(files.begin(), files.end(), random);
     Figures f;
     const char* dump = std::getenv("SYSY_MUTANTS_OUT");  // for comparing with clang
@@ -260,6 +264,8 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
         if (std::getenv("SYSY_MUTANTS_SHOW") && (!here || !named))
             std::printf("-- %s at %u/%u '%s': %u (%zu notes): %s\n", kind_names[k], m.line, m.line_before,
                         m.token.c_str(), line, p.note_lines.front().size(), first.message.c_str());
+        if (std::getenv("SYSY_MUTANTS_SHOW") && (!here || !named))
+            std::printf("   %s\n", std::string(p.recovered.source->line_text(m.line)).c_str());
         if (kind == Kind::drop_semicolon) {
             ++f.semicolons;
             f.semicolons_on_line += line == m.line || line == m.line_before;
