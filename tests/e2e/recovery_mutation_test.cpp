@@ -166,6 +166,12 @@ bool names_problem(const Mutation& m, const std::string& message) {
     if (value && (message.find("expression") != std::string::npos || message.find("identifier") != std::string::npos ||
                   message.find(m.token) != std::string::npos))
         return true;
+    // A lost operator between two operands: saying that an operator is
+    // missing there names it, as "expression" does a lost value.
+    const std::string joining[] = {"+", "-", "*", "/", "%", "<", ">", "<=", ">=", "==", "!=", "&&", "||"};
+    if (m.kind == Kind::remove && std::find(std::begin(joining), std::end(joining), m.token) != std::end(joining) &&
+        message.find("expected an operator") != std::string::npos)
+        return true;
     return false;
 }
 
