@@ -231,17 +231,19 @@ private:
     // How many tokens of `sequence` the parse takes from the first `size`
     // entries of `base` (SIZE_MAX: it accepts).
     // `depth`, if given, is the size of the stack where it stopped.
-    // `pointless`, if given, counts the statements that do nothing which
-    // a ';' put in by the repair ends (an expression without a call, or
-    // nothing): rarely what the repair means to make.
+    // `pointless`, if given, counts the statements that do nothing (an
+    // expression without a call, or nothing) which a ';' put in by the
+    // repair ends or which hold the repair's place, `edited`: rarely what
+    // the repair means to make.
     size_t trial(const std::vector<Placed>& sequence, const std::vector<Entry>& base, size_t size, size_t place,
-                 size_t* depth = nullptr, size_t* pointless = nullptr) const {
+                 size_t* depth = nullptr, size_t* pointless = nullptr, size_t edited = SIZE_MAX,
+                 const Placed* after = nullptr) const {
         Overlay stack(base, size);
         auto at = [&](uint32_t g) -> const Placed& { return g < place ? stream_[g] : sequence[g - place]; };
         auto reduced = [&](int rule, uint32_t first, uint32_t end) {
             if (!pointless || t_.r1[rule] != t_.statement || first >= end) return;
             const Placed& last = at(end - 1);
-            if (last.kind != k_.semicolon || last.source >= 0) return;
+            if (last.kind != k_.semicolon || (last.source >= 0 && !(first <= edited && edited < end))) return;
             if (rule == expression_statement_)
                 for (uint32_t g = first; g + 2 < end; ++g)
                     if (at(g).kind == k_.identifier && at(g + 1).kind == k_.lb) return;
@@ -256,6 +258,9 @@ private:
             }
         }
         if (depth) *depth = stack.size();
+        // The token after, only for the reductions it calls for: a statement
+        // the sequence ends is complete then.
+        if (after) feed(t_, stack, after->kind, static_cast<uint32_t>(place + sequence.size()), reduced);
         return sequence.size();
     }
 
@@ -544,6 +549,7 @@ bool Recoverer::try_habit(const Placed& wrong, bool report_it) {
 bool Recoverer::try_single(const Placed& wrong, bool report_it) {
     std::vector<Placed> window(stream_.begin() + static_cast<std::ptrdiff_t>(settled_), stream_.end());
     std::vector<Placed> ahead = peek(look_ahead);
+    const std::vector<Placed> beyond = peek(look_ahead + 1);
     const bool at_end = wrong.kind == k_.end;
     struct Candidate {
         Edit edit;
@@ -579,7 +585,11 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
                            : w;
         size_t need = sequence.size();  // all of it: the window, the wrong token (unless removed), what follows
         size_t depth = 0, pointless = 0;
-        size_t reach = trial(sequence, settled_stack_, settled_stack_.size(), settled_, &depth, &pointless);
+        // The place the edit holds in the edited sequence: what it put in,
+        // or the token after what it took out.
+        size_t edited = settled_ + edit.at + (edit.what == EditKind::swap);
+        size_t reach = trial(sequence, settled_stack_, settled_stack_.size(), settled_, &depth, &pointless, edited,
+                             beyond.size() > look_ahead ? &beyond.back() : nullptr);
         if (reach == std::numeric_limits<size_t>::max()) reach = need;
         reach = std::min(reach, need);
         if (at_end) {
@@ -610,7 +620,7 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
         for (int kind = 3; kind < t_.ntokens; ++kind) {
             if (kind == k_.end) continue;
             int cost = kind == k_.semicolon || kind == k_.rb || kind == k_.mrb ? 1 : kind == k_.brb ? 2
-                     : expression_start(kind) || kind == k_.comma ? 4 : 5;
+                     : expression_start(kind) || kind == k_.comma || kind == k_.assign ? 4 : 5;
             consider({EditKind::insert, at, kind, cost + back});
             if (!(at == w && at_end)) {
                 // Putting something in a bracket's place: dearer still.
@@ -621,21 +631,22 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
         }
         if (at == w && at_end) continue;
         const Placed& here = all[at];
-        // Taking out a bracket, a ';' or a ',' undoes structure, and taking
-        // out a name or a number loses it: rarely what is wrong, dearer
-        // than putting in what is missing. A token written twice over is
-        // the cheapest to take out.
+        // Taking out a bracket, a ';' or a ',' undoes structure: rarely what
+        // is wrong, dearer than putting in what is missing. A token written
+        // twice over is the cheapest to take out.
         const Placed* previous = at > 0 ? &all[at - 1] : (settled_ > 0 ? &stream_[settled_ - 1] : nullptr);
         bool repeated = previous && previous->source >= 0 && here.source >= 0 && previous->kind == here.kind &&
+                        here.kind != k_.comma &&
                         text_of(*previous) == text_of(here) &&
                         source_.position(previous->begin).line == source_.position(here.begin).line;
         bool structure = closer(here.kind) || here.kind == k_.lb || here.kind == k_.mlb || here.kind == k_.blb ||
                          here.kind == k_.comma;
-        consider({EditKind::remove, at, 0, (repeated ? 0 : structure ? 5 : 3) + back});
-        // Two tokens the wrong way round.
+        // Two tokens the wrong way round (before a deletion at the same cost:
+        // it keeps every token).
         if (at + 1 < all.size() && all[at + 1].kind != k_.end && all[at + 1].kind != here.kind && here.source >= 0 &&
             all[at + 1].source >= 0)
             consider({EditKind::swap, at, 0, 3 + back});
+        consider({EditKind::remove, at, 0, (repeated ? 0 : structure ? 5 : 3) + back});
     }
     if (found.empty()) return false;
     // A repair must let the parse go on past the wrong token and a few more,
@@ -757,6 +768,12 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             if (!d.fixits.empty() && d.fixits.back().replacement.empty()) d.fixits.clear();
         } else if (expression) {
             d = error_at({target.begin, target.end}, "expected expression", target);
+        } else if (edit.what == EditKind::insert && working.size() <= 3) {
+            // A few tokens would do there: those.
+            std::string message = "expected ";
+            for (size_t i = 0; i < working.size(); ++i)
+                message += (i == 0 ? "" : i + 1 == working.size() ? " or " : ", ") + describe(working[i], nullptr);
+            d = error_at({target.begin, target.end}, message + " before " + describe(target.kind, &target), target);
         } else {
             // Several repairs would do: what could stand there.
             d = error_at({target.begin, target.end}, "", target);
