@@ -402,24 +402,37 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
         for (uint32_t line = open_at.line + 1; line < close_line && line <= source_.line_count() && body_indent < 0; ++line)
             body_indent = indentation(source_.line_text(line));
         if (body_indent <= open_indent) continue;
+        // The first line less indented than the body: the block ended
+        // before it. Else, when the '}' it got is an outer one (less
+        // indented than the '{' line), its own was lost just before that.
+        uint32_t ended_before = 0;
+        bool own_close = false;
         for (uint32_t line = open_at.line + 1; line < close_line && line <= source_.line_count(); ++line) {
             std::string_view text = source_.line_text(line);
             int indent = indentation(text);
             if (indent < 0 || indent >= body_indent) continue;
             size_t first = text.find_first_not_of(" \t");
-            if (text[first] == '}') break;  // its own '}' (or an outer one) comes first
+            if (text[first] == '}') {
+                own_close = true;  // its own '}' (or an outer one) comes first
+                break;
+            }
             if (text.compare(first, 2, "//") == 0 || text.compare(first, 2, "/*") == 0) continue;
-            // The end of the last token before that line: where the '}' goes.
-            uint32_t line_begin = source_.offset(line, 1);
-            size_t last = b;
-            while (last + 1 < in_.size() && in_[last + 1].begin < line_begin) ++last;
-            uint32_t at = in_[last].end;
-            Diagnostic note = note_at(
-                {at, at}, sysy::format_message(DiagnosticKind::indentation, {std::to_string(open_at.line)}),
-                DiagnosticKind::indentation);
-            notes.push_back(std::move(note));
-            return;
+            ended_before = line;
+            break;
         }
+        if (own_close) continue;
+        if (ended_before == 0) {
+            if (m >= in_.size()) continue;
+            ended_before = close_line;
+        }
+        // The end of the last token before that line: where the '}' goes.
+        uint32_t line_begin = source_.offset(ended_before, 1);
+        size_t last = b;
+        while (last + 1 < in_.size() && in_[last + 1].begin < line_begin) ++last;
+        uint32_t at = in_[last].end;
+        notes.push_back(note_at({at, at}, sysy::format_message(DiagnosticKind::indentation, {std::to_string(open_at.line)}),
+                                DiagnosticKind::indentation));
+        return;
     }
 }
 
@@ -720,7 +733,12 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             d.message = messages::syntax_error(d.unexpected, source_.text_of({wrong.begin, wrong.end}), d.expected);
             notes.push_back(note_at({wrong.begin, wrong.end}, sysy::format_message(DiagnosticKind::hint)));
         } else if (edit.what == EditKind::insert && one && edit.kind == k_.brb) {
-            d = error_at({wrong.begin, wrong.end}, "expected '}'", wrong);
+            // Found on a later line, a '}' lost at the end of the block is
+            // said there, after the token before it, as a lost ';' is.
+            SourceRange where{wrong.begin, wrong.end};
+            if (!at_end && before && source_.position(before->end).line < source_.position(target.begin).line)
+                where = {after_before, after_before};
+            d = error_at(where, "expected '}'", wrong);
             if (const Placed* open = opener(k_.blb, at_edit)) {
                 notes.push_back(note_at({open->begin, open->end}, sysy::format_message(DiagnosticKind::opener, {"{"}), DiagnosticKind::opener));
                 indentation_note(*open, wrong, notes);
