@@ -359,15 +359,21 @@ const Placed* Recoverer::opener(int kind, const Overlay& stack) const {
 
 namespace {
 
-// The indentation of a line: its leading spaces and tabs, a tab as 8.
-int indentation(std::string_view line) {
+// The indentation of a line: its leading spaces and tabs, a tab as `tab`
+// columns.
+int indentation(std::string_view line, int tab) {
     int width = 0;
     for (char c : line) {
         if (c == ' ') ++width;
-        else if (c == '\t') width = (width / 8 + 1) * 8;
+        else if (c == '\t') width = (width / tab + 1) * tab;
         else return width;
     }
     return -1;  // a blank line
+}
+
+bool comment_line(std::string_view line) {
+    size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && (line.compare(first, 2, "//") == 0 || line.compare(first, 2, "/*") == 0);
 }
 
 }  // namespace
@@ -378,6 +384,19 @@ int indentation(std::string_view line) {
 // must have ended before that line.
 void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std::vector<Diagnostic>& notes) const {
     if (opened.source < 0) return;
+    // A tab is 8 columns, unless the file indents some lines with tabs and
+    // others with spaces in steps of 4, as an editor with tabs of 4 does.
+    int tab = 8;
+    {
+        bool tabs = false, fours = false;
+        for (uint32_t line = 1; line <= source_.line_count() && !(tabs && fours); ++line) {
+            std::string_view text = source_.line_text(line);
+            if (!text.empty() && text[0] == '\t') tabs = true;
+            size_t spaces = text.find_first_not_of(' ');
+            if (spaces != std::string_view::npos && spaces % 8 == 4 && text[spaces] != '\t') fours = true;
+        }
+        if (tabs && fours) tab = 4;
+    }
     size_t from = static_cast<size_t>(opened.source), to = wrong.source >= 0 ? static_cast<size_t>(wrong.source) : in_.size();
     for (size_t b = from; b < to && b < in_.size(); ++b) {
         // A block's '{' (not an initializer's): after ')', '{', '}', ';' or 'else'.
@@ -393,14 +412,25 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
             else if (in_[m].kind == k_.brb && --depth == 0) break;
         }
         sysy::SourcePosition open_at = source_.position(in_[b].begin);
-        int open_indent = indentation(source_.line_text(open_at.line));
+        int open_indent = indentation(source_.line_text(open_at.line), tab);
         uint32_t close_line = m < in_.size() ? source_.position(in_[m].begin).line : source_.line_count() + 1;
-        if (m < in_.size() && indentation(source_.line_text(close_line)) >= open_indent) continue;
+        if (m < in_.size() && indentation(source_.line_text(close_line), tab) >= open_indent) continue;
         // The block's own lines are indented deeper than the '{' line; the
         // first line back out of that depth is past its end.
         int body_indent = -1;
         for (uint32_t line = open_at.line + 1; line < close_line && line <= source_.line_count() && body_indent < 0; ++line)
-            body_indent = indentation(source_.line_text(line));
+            if (!comment_line(source_.line_text(line))) body_indent = indentation(source_.line_text(line), tab);
+        // A block that begins with code on the '{' line and whose next line
+        // is no deeper ended on its own line.
+        if (body_indent <= open_indent && b + 1 < in_.size() && in_[b + 1].kind != k_.brb &&
+            source_.position(in_[b + 1].begin).line == open_at.line && open_at.line < close_line) {
+            size_t last = b;
+            while (last + 1 < in_.size() && source_.position(in_[last + 1].begin).line == open_at.line) ++last;
+            notes.push_back(note_at({in_[last].end, in_[last].end},
+                                    sysy::format_message(DiagnosticKind::indentation, {std::to_string(open_at.line)}),
+                                    DiagnosticKind::indentation));
+            return;
+        }
         if (body_indent <= open_indent) continue;
         // The first line less indented than the body: the block ended
         // before it. Else, when the '}' it got is an outer one (less
@@ -409,7 +439,7 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
         bool own_close = false;
         for (uint32_t line = open_at.line + 1; line < close_line && line <= source_.line_count(); ++line) {
             std::string_view text = source_.line_text(line);
-            int indent = indentation(text);
+            int indent = indentation(text, tab);
             if (indent < 0 || indent >= body_indent) continue;
             size_t first = text.find_first_not_of(" \t");
             if (text[first] == '}') {

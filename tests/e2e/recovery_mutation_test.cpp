@@ -279,7 +279,7 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
         if (dump) {
             std::string name = "m" + std::to_string(written++) + ".sy";
             std::ofstream(std::string(dump) + "/" + name) << m.text;
-            manifest << name << "\t" << kind_names[k] << "\t" << m.line << "\t" << m.line_before << "\n";
+            manifest << name << "\t" << kind_names[k] << "\t" << m.token << "\t" << m.line << "\t" << m.line_before << "\n";
         }
     }
     // Three far apart: one in each third of a program's tokens.
@@ -315,6 +315,15 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
         Parsed p;
         if (!parse_both(text, p)) continue;
         check_established(p, f);
+        if (dump) {
+            // Each mutation's kind, line and line before, in program order.
+            std::string name = "t" + std::to_string(f.triples) + ".sy";
+            std::ofstream(std::string(dump) + "/" + name) << text;
+            manifest << name << "\tthree";
+            for (size_t j = lines.size(); j >= 2; j -= 2)
+                manifest << "\t" << kinds[j / 2 - 1] << "\t" << lines[j - 2] << "\t" << lines[j - 1];
+            manifest << "\n";
+        }
         ++f.triples;
         f.triple_errors += static_cast<int>(p.errors.size());
         for (size_t j = 0; j < lines.size(); j += 2) {
@@ -326,7 +335,7 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
             }
             f.triple_found += found;
             if (!found && std::getenv("SYSY_MUTANTS_SHOW")) {
-                std::printf("-- three: missed %s at %u/%u; errors at", kinds[j / 2].c_str(), lines[j], lines[j + 1]);
+                std::printf("-- three t%d: missed %s at %u/%u; errors at", f.triples - 1, kinds[j / 2].c_str(), lines[j], lines[j + 1]);
                 for (const auto& e : p.errors) std::printf(" %u", p.recovered.source->position(e.range.begin).line);
                 std::printf("\n");
             }
