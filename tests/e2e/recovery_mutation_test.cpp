@@ -354,13 +354,11 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
     std::printf("first error's established line unchanged: %d of %d\n", f.established_same, f.established_checked);
     ASSERT_GT(f.mutants, 300);
     EXPECT_EQ(f.established_same, f.established_checked);
-    // The targets, where they are met; docs/recovery.md gives the two that
-    // are not yet (named 95 %, 2.9 of three found), why, and holds them at
-    // what they are.
+    // The targets.
     EXPECT_GE(pct(f.on_line, f.mutants), 95.0);
-    EXPECT_GE(pct(f.named, f.mutants), 93.0);
+    EXPECT_GE(pct(f.named, f.mutants), 95.0);
     EXPECT_EQ(f.semicolons_on_line, f.semicolons);
-    EXPECT_GE(1.0 * f.triple_found / f.triples, 2.85);
+    EXPECT_GE(1.0 * f.triple_found / f.triples, 2.9);
     EXPECT_LE(f.triple_errors / (3.0 * f.triples), 1.2);
 }
 
