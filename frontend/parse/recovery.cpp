@@ -290,7 +290,9 @@ private:
     std::string after_what(const std::vector<Placed>& before) const;
     // The innermost '(' / '[' / '{' still open on `stack`.
     const Placed* opener(int kind, const Overlay& stack) const;
-    void indentation_note(const Placed& opened, const Placed& wrong, std::vector<Diagnostic>& notes) const;
+    void indentation_note(const Placed& opened, const Placed& wrong, std::vector<Diagnostic>& notes);
+    // The '{' tokens an indentation note spoke of: each lost '}' is another.
+    std::vector<size_t> noted_blocks_;
 };
 
 Diagnostic Recoverer::error_at(SourceRange range, std::string message, const Placed& wrong) const {
@@ -382,7 +384,7 @@ bool comment_line(std::string_view line) {
 // parser matched them) stands less indented than its line, while a line
 // before that '}' is less indented than the block's first line: the block
 // must have ended before that line.
-void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std::vector<Diagnostic>& notes) const {
+void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std::vector<Diagnostic>& notes) {
     if (opened.source < 0) return;
     // A tab is 8 columns, unless the file indents some lines with tabs and
     // others with spaces in steps of 4, as an editor with tabs of 4 does.
@@ -399,12 +401,15 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
     }
     size_t from = static_cast<size_t>(opened.source), to = wrong.source >= 0 ? static_cast<size_t>(wrong.source) : in_.size();
     for (size_t b = from; b < to && b < in_.size(); ++b) {
-        // A block's '{' (not an initializer's): after ')', '{', '}', ';' or 'else'.
+        // A block's '{', not an initializer's (after '=' or ',', or after
+        // a '{' that is one); also where the ')' before it is what was lost.
         if (in_[b].kind != k_.blb || b == 0) continue;
-        int before = in_[b - 1].kind;
-        if (before != k_.rb && before != k_.blb && before != k_.brb && before != k_.semicolon &&
-            t_.names[static_cast<size_t>(before)] != "ELSE")
-            continue;
+        if (std::find(noted_blocks_.begin(), noted_blocks_.end(), b) != noted_blocks_.end()) continue;
+        auto initializer = [&](size_t i) {
+            int before = in_[i - 1].kind;
+            return before == k_.assign || before == k_.comma;
+        };
+        if (initializer(b) || (in_[b - 1].kind == k_.blb && b >= 2 && initializer(b - 1))) continue;
         int depth = 0;
         size_t m = b;
         for (; m < in_.size(); ++m) {
@@ -429,6 +434,7 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
             notes.push_back(note_at({in_[last].end, in_[last].end},
                                     sysy::format_message(DiagnosticKind::indentation, {std::to_string(open_at.line)}),
                                     DiagnosticKind::indentation));
+            noted_blocks_.push_back(b);
             return;
         }
         if (body_indent <= open_indent) continue;
@@ -462,6 +468,7 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
         uint32_t at = in_[last].end;
         notes.push_back(note_at({at, at}, sysy::format_message(DiagnosticKind::indentation, {std::to_string(open_at.line)}),
                                 DiagnosticKind::indentation));
+        noted_blocks_.push_back(b);
         return;
     }
 }
