@@ -241,6 +241,8 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
     Figures f;
     const char* dump = std::getenv("SYSY_MUTANTS_OUT");  // for comparing with clang
     std::ofstream manifest;
+    // A line per program: its name, the corpus program it was made from,
+    // then for each mutation its kind, token, line and line before.
     if (dump) manifest.open(std::string(dump) + "/manifest.tsv");
     int written = 0;
     for (size_t n = 0; n < files.size() && f.mutants < 400; ++n) {
@@ -279,7 +281,8 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
         if (dump) {
             std::string name = "m" + std::to_string(written++) + ".sy";
             std::ofstream(std::string(dump) + "/" + name) << m.text;
-            manifest << name << "\t" << kind_names[k] << "\t" << m.token << "\t" << m.line << "\t" << m.line_before << "\n";
+            manifest << name << "\t" << files[n].string() << "\t" << kind_names[k] << "\t" << m.token << "\t" << m.line
+                     << "\t" << m.line_before << "\n";
         }
     }
     // Three far apart: one in each third of a program's tokens.
@@ -290,7 +293,7 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
         size_t count = lexemes(text).size();
         if (count < 120) continue;
         std::vector<uint32_t> lines;
-        std::vector<std::string> kinds;
+        std::vector<std::string> kinds, tokens;
         bool ok = true;
         // Each made on the original and an error by itself; applied from the
         // last third back, so that the earlier places stay where they are.
@@ -309,6 +312,7 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
                 lines.push_back(m.line);
                 lines.push_back(m.line_before);
                 kinds.push_back(kind_names[static_cast<int>(m.kind)]);
+                tokens.push_back(m.token);
             }
         }
         if (!ok) continue;
@@ -316,12 +320,13 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
         if (!parse_both(text, p)) continue;
         check_established(p, f);
         if (dump) {
-            // Each mutation's kind, line and line before, in program order.
+            // Its mutations in program order.
             std::string name = "t" + std::to_string(f.triples) + ".sy";
             std::ofstream(std::string(dump) + "/" + name) << text;
-            manifest << name << "\tthree";
+            manifest << name << "\t" << files[(n * 7 + 3) % files.size()].string();
             for (size_t j = lines.size(); j >= 2; j -= 2)
-                manifest << "\t" << kinds[j / 2 - 1] << "\t" << lines[j - 2] << "\t" << lines[j - 1];
+                manifest << "\t" << kinds[j / 2 - 1] << "\t" << tokens[j / 2 - 1] << "\t" << lines[j - 2] << "\t"
+                         << lines[j - 1];
             manifest << "\n";
         }
         ++f.triples;
