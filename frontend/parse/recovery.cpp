@@ -596,6 +596,9 @@ bool Recoverer::try_habit(const Placed& wrong, bool report_it) {
     return true;
 }
 
+// An echo (`report_it` false) is mended the plain way: no swaps, no
+// preferences that take tokens out one at a time, so that a run of echoes
+// (a thousand '1 1 1 ...') ends in a few repairs, not one per token.
 bool Recoverer::try_single(const Placed& wrong, bool report_it) {
     std::vector<Placed> window(stream_.begin() + static_cast<std::ptrdiff_t>(settled_), stream_.end());
     std::vector<Placed> ahead = peek(look_ahead);
@@ -654,7 +657,7 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             reach = reach == need ? std::numeric_limits<size_t>::max() / 2 : reach - wrong_index;
         }
         Edit costed = edit;
-        costed.cost += 6 * static_cast<int>(pointless);
+        if (report_it) costed.cost += 6 * static_cast<int>(pointless);
         if (reach > best_reach) {
             best_reach = reach;
             found.clear();
@@ -685,7 +688,7 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
         // is wrong, dearer than putting in what is missing. A token written
         // twice over is the cheapest to take out.
         const Placed* previous = at > 0 ? &all[at - 1] : (settled_ > 0 ? &stream_[settled_ - 1] : nullptr);
-        bool repeated = previous && previous->source >= 0 && here.source >= 0 && previous->kind == here.kind &&
+        bool repeated = report_it && previous && previous->source >= 0 && here.source >= 0 && previous->kind == here.kind &&
                         here.kind != k_.comma &&
                         text_of(*previous) == text_of(here) &&
                         source_.position(previous->begin).line == source_.position(here.begin).line;
@@ -693,8 +696,8 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
                          here.kind == k_.comma;
         // Two tokens the wrong way round (before a deletion at the same cost:
         // it keeps every token).
-        if (at + 1 < all.size() && all[at + 1].kind != k_.end && all[at + 1].kind != here.kind && here.source >= 0 &&
-            all[at + 1].source >= 0)
+        if (report_it && at + 1 < all.size() && all[at + 1].kind != k_.end && all[at + 1].kind != here.kind &&
+            here.source >= 0 && all[at + 1].source >= 0)
             consider({EditKind::swap, at, 0, 3 + back});
         consider({EditKind::remove, at, 0, (repeated ? 0 : structure ? 5 : 3) + back});
     }
