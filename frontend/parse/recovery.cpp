@@ -790,7 +790,11 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             d = error_at({after_before, after_before}, "expected '{'", target);
             d.fixits.push_back({{after_before, after_before}, "{"});
         } else if (edit.what == EditKind::insert && one && closer(edit.kind)) {
-            std::vector<Placed> prior(stream_.begin(), stream_.begin() + static_cast<std::ptrdiff_t>(settled_));
+            // The statement's tokens so far (a tail of the stream: copying
+            // all of it for each error would cost as much as the file).
+            const size_t tail = std::min<size_t>(settled_, 4096);
+            std::vector<Placed> prior(stream_.begin() + static_cast<std::ptrdiff_t>(settled_ - tail),
+                                      stream_.begin() + static_cast<std::ptrdiff_t>(settled_));
             prior.insert(prior.end(), window.begin(), window.begin() + static_cast<std::ptrdiff_t>(edit.at));
             std::string message = "expected " + spelled;
             if (edit.kind == k_.semicolon) message += " " + after_what(prior);
