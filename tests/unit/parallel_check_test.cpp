@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <iostream>
 #include <mutex>
 #include <new>
@@ -11,6 +14,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -176,6 +180,108 @@ TEST(ParallelCheckInProcess, AFileThatFailsAloneEndsTheRunAfterTheFilesBefore) {
         EXPECT_STREQ(e.what(), "no way on");
     }
     EXPECT_TRUE(log.pieces == expected);
+}
+
+// Counts what reaches std::cout and std::cerr, and hashes it in order.
+class Tally : public std::streambuf {
+public:
+    Tally() : old_out_(std::cout.rdbuf(this)), old_err_(std::cerr.rdbuf(this)) {}
+    ~Tally() override {
+        std::cout.rdbuf(old_out_);
+        std::cerr.rdbuf(old_err_);
+    }
+    Tally(const Tally&) = delete;
+    Tally& operator=(const Tally&) = delete;
+
+    std::atomic<uint64_t> bytes{0};
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+
+    static uint64_t add(uint64_t hash, const char* s, size_t n) {
+        for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
+        return hash;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            char byte = traits_type::to_char_type(c);
+            xsputn(&byte, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hash = add(hash, s, static_cast<size_t>(n));
+        bytes += static_cast<uint64_t>(n);
+        return n;
+    }
+
+private:
+    std::mutex mutex_;
+    std::streambuf* old_out_;
+    std::streambuf* old_err_;
+};
+
+// The file in front goes on only once the files behind it have handed over
+// nearly as much as they may hold, which comes to a small part of their
+// output: from then on, and before, what they hold stays within the bound
+// (give or take the small buffers of the files being checked), so a writer
+// waiting for a large file cannot make the others pile up what follows it.
+TEST(ParallelCheckInProcess, WhatTheFilesBehindHoldIsBounded) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 2) GTEST_SKIP() << "on one core the files are checked in turn";
+    const size_t files = 31;
+    const int lines = 2048;  // of 1 KiB: 60 MiB behind the front, about twice the bound
+    auto line = [](size_t i, int k) {
+        std::string text = "file " + std::to_string(i) + " line " + std::to_string(k) + " ";
+        text.resize(1023, '.');
+        return text + "\n";
+    };
+    uint64_t expected_bytes = 0, expected_hash = 14695981039346656037ull;
+    for (size_t i = 0; i < files; ++i)
+        for (int k = 0; k < (i == 0 ? 1 : lines); ++k) {
+            std::string text = line(i, k);
+            expected_bytes += text.size();
+            expected_hash = Tally::add(expected_hash, text.data(), text.size());
+        }
+
+    Tally tally;
+    std::atomic<uint64_t> accepted{0};  // bytes the checks have written into their streams
+    std::atomic<int64_t> most_held{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    const uint64_t nearly_full = sysy::held_back_limit - (uint64_t(1) << 20);
+    bool came = true;
+    sysy::CheckOneFile check = [&](size_t i, std::ostream& out, std::ostream&) {
+        if (i == 0) {
+            std::unique_lock<std::mutex> lock(mutex);
+            // The time matters only if the others never come that far.
+            came = changed.wait_for(lock, std::chrono::minutes(2), [&] { return accepted >= nearly_full; });
+            lock.unlock();
+            out << line(0, 0);
+            return 0;
+        }
+        for (int k = 0; k < lines; ++k) {
+            out << line(i, k);
+            uint64_t now = accepted += 1024;
+            int64_t held = static_cast<int64_t>(now) - static_cast<int64_t>(tally.bytes.load());
+            for (int64_t most = most_held.load(); held > most && !most_held.compare_exchange_weak(most, held);) {
+            }
+            if (now >= nearly_full && now - 1024 < nearly_full) {
+                std::lock_guard<std::mutex> lock(mutex);
+                changed.notify_all();
+            }
+        }
+        return 0;
+    };
+    EXPECT_EQ(sysy::check_in_parallel(files, check), 0);
+    EXPECT_TRUE(came) << "the files behind held no more than " << accepted.load() << " bytes";
+    // Each file being checked may have a buffer of each stream not yet
+    // handed over, and one more being handed over.
+    const int64_t slack = int64_t(cores) * 16 * 1024;
+    EXPECT_LE(most_held.load(), static_cast<int64_t>(sysy::held_back_limit) + slack);
+    EXPECT_EQ(tally.bytes.load(), expected_bytes);
+    EXPECT_EQ(tally.hash, expected_hash);
 }
 
 }  // namespace
