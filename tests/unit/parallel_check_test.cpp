@@ -38,6 +38,7 @@ public:
     Log& operator=(const Log&) = delete;
 
     std::vector<std::pair<char, std::string>> pieces;
+    std::atomic<uint64_t> bytes{0};  // in all the pieces
 
 private:
     class Stream : public std::streambuf {
@@ -57,6 +58,7 @@ private:
             auto& pieces = log_.pieces;
             if (pieces.empty() || pieces.back().first != name_) pieces.emplace_back(name_, std::string());
             pieces.back().second.append(s, static_cast<size_t>(n));
+            log_.bytes += static_cast<uint64_t>(n);
             return n;
         }
 
@@ -182,46 +184,6 @@ TEST(ParallelCheckInProcess, AFileThatFailsAloneEndsTheRunAfterTheFilesBefore) {
     EXPECT_TRUE(log.pieces == expected);
 }
 
-// Counts what reaches std::cout and std::cerr, and hashes it in order.
-class Tally : public std::streambuf {
-public:
-    Tally() : old_out_(std::cout.rdbuf(this)), old_err_(std::cerr.rdbuf(this)) {}
-    ~Tally() override {
-        std::cout.rdbuf(old_out_);
-        std::cerr.rdbuf(old_err_);
-    }
-    Tally(const Tally&) = delete;
-    Tally& operator=(const Tally&) = delete;
-
-    std::atomic<uint64_t> bytes{0};
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-
-    static uint64_t add(uint64_t hash, const char* s, size_t n) {
-        for (size_t i = 0; i < n; ++i) hash = (hash ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
-        return hash;
-    }
-
-protected:
-    int_type overflow(int_type c) override {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            char byte = traits_type::to_char_type(c);
-            xsputn(&byte, 1);
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        hash = add(hash, s, static_cast<size_t>(n));
-        bytes += static_cast<uint64_t>(n);
-        return n;
-    }
-
-private:
-    std::mutex mutex_;
-    std::streambuf* old_out_;
-    std::streambuf* old_err_;
-};
-
 // The file in front goes on only once the files behind it have handed over
 // nearly as much as they may hold, which comes to a small part of their
 // output: from then on, and before, what they hold stays within the bound
@@ -237,15 +199,15 @@ TEST(ParallelCheckInProcess, WhatTheFilesBehindHoldIsBounded) {
         text.resize(1023, '.');
         return text + "\n";
     };
-    uint64_t expected_bytes = 0, expected_hash = 14695981039346656037ull;
-    for (size_t i = 0; i < files; ++i)
-        for (int k = 0; k < (i == 0 ? 1 : lines); ++k) {
-            std::string text = line(i, k);
-            expected_bytes += text.size();
-            expected_hash = Tally::add(expected_hash, text.data(), text.size());
-        }
+    auto write = [&](size_t i, std::ostream& out) {
+        for (int k = 0; k < (i == 0 ? 1 : lines); ++k) out << line(i, k);
+        return 0;
+    };
+    int expected_status;
+    auto expected = one_after_another(files, [&](size_t i, std::ostream& out, std::ostream&) { return write(i, out); },
+                                      expected_status);
 
-    Tally tally;
+    Log log;
     std::atomic<uint64_t> accepted{0};  // bytes the checks have written into their streams
     std::atomic<int64_t> most_held{0};
     std::mutex mutex;
@@ -258,13 +220,12 @@ TEST(ParallelCheckInProcess, WhatTheFilesBehindHoldIsBounded) {
             // The time matters only if the others never come that far.
             came = changed.wait_for(lock, std::chrono::minutes(2), [&] { return accepted >= nearly_full; });
             lock.unlock();
-            out << line(0, 0);
-            return 0;
+            return write(0, out);
         }
         for (int k = 0; k < lines; ++k) {
             out << line(i, k);
             uint64_t now = accepted += 1024;
-            int64_t held = static_cast<int64_t>(now) - static_cast<int64_t>(tally.bytes.load());
+            int64_t held = static_cast<int64_t>(now) - static_cast<int64_t>(log.bytes.load());
             for (int64_t most = most_held.load(); held > most && !most_held.compare_exchange_weak(most, held);) {
             }
             if (now >= nearly_full && now - 1024 < nearly_full) {
@@ -274,14 +235,13 @@ TEST(ParallelCheckInProcess, WhatTheFilesBehindHoldIsBounded) {
         }
         return 0;
     };
-    EXPECT_EQ(sysy::check_in_parallel(files, check), 0);
+    EXPECT_EQ(sysy::check_in_parallel(files, check), expected_status);
     EXPECT_TRUE(came) << "the files behind held no more than " << accepted.load() << " bytes";
     // Each file being checked may have a buffer of each stream not yet
     // handed over, and one more being handed over.
     const int64_t slack = int64_t(cores) * 16 * 1024;
     EXPECT_LE(most_held.load(), static_cast<int64_t>(sysy::held_back_limit) + slack);
-    EXPECT_EQ(tally.bytes.load(), expected_bytes);
-    EXPECT_EQ(tally.hash, expected_hash);
+    EXPECT_TRUE(log.pieces == expected);
 }
 
 }  // namespace
