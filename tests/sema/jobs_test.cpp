@@ -3,6 +3,7 @@
 // SYSY_JOBS=1 and several, for programs with many semantic errors in many
 // functions (seeded mutants of the corpus) and for the checks' own programs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,17 +13,19 @@
 #include <vector>
 
 #include "frontend.h"
+#include "sanitized.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-testing_support::Outcome run_with_jobs(const char* jobs, const std::vector<std::string>& args) {
+testing_support::Outcome run_with_jobs(const char* jobs, const std::vector<std::string>& args,
+                                       const testing_support::RunOptions& options = {}) {
     const char* saved = std::getenv("SYSY_JOBS");
     const std::string kept = saved ? saved : "";
     setenv("SYSY_JOBS", jobs, 1);
-    testing_support::Outcome o = testing_support::run_frontend(args);
+    testing_support::Outcome o = testing_support::run_frontend(args, options);
     if (saved) setenv("SYSY_JOBS", kept.c_str(), 1);
     else unsetenv("SYSY_JOBS");
     return o;
@@ -148,6 +151,33 @@ TEST(SemanticJobs, TheChecksProgramsGiveTheBytesOfOneThread) {
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty());
     expect_same_bytes(files);
+}
+
+// Threads that cannot be had (no process to spare, too little address
+// space for their stacks) leave their work to the one thread there is.
+TEST(SemanticJobs, ThreadsThatCannotBeHadLeaveTheBytesAsTheyAre) {
+    if (std::getenv("SYSY_JOBS")) GTEST_SKIP() << "sets SYSY_JOBS itself";
+#ifdef SYSY_SANITIZED
+    GTEST_SKIP() << "the sanitizer's own threads and shadow memory need what the limits take";
+#endif
+    Mutants m = mutants(3);
+    if (m.files.empty()) GTEST_SKIP() << "no corpus at " << SYSY_CORPUS_DIR;
+    for (const std::string& file : m.files) chmod(file.c_str(), 0644);  // read as the user nobody
+    for (const std::vector<std::string>& way : std::vector<std::vector<std::string>>{
+             {"--check", "--diagnostics=json"}, {"--check"}}) {
+        std::vector<std::string> args = way;
+        args.push_back(m.files[0]);
+        testing_support::Outcome one = run_with_jobs("1", args);
+        testing_support::RunOptions no_processes, little_memory;
+        no_processes.processes = 1;
+        little_memory.memory_mib = 97;  // ulimit -v 100000
+        for (const auto* limits : {&no_processes, &little_memory}) {
+            testing_support::Outcome many = run_with_jobs("8", args, *limits);
+            EXPECT_EQ(many.status, one.status) << way[0];
+            EXPECT_TRUE(many.out == one.out) << way[0] << ": standard output differs";
+            EXPECT_EQ(many.err, one.err) << way[0];
+        }
+    }
 }
 
 }  // namespace
