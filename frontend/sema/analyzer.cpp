@@ -221,7 +221,8 @@ struct FunctionJob {
 
 class Analyzer {
 public:
-    Analyzer(SemanticModel& model, const SourceFile& source) : m_(model), text_(source.text()) {}
+    Analyzer(SemanticModel& model, const SourceFile& source, bool facts = true)
+        : m_(model), text_(source.text()), facts_(facts) {}
 
     void run(const CompUnit& unit, unsigned threads);
 
@@ -239,6 +240,7 @@ private:
     // Per job of the part: its messages end here.
     std::vector<size_t> job_ends_;
     std::string_view text_;
+    bool facts_ = true;  // the facts by node are noted (not only the messages)
     // The names in scope: keys are the tree's own identifiers (or the
     // runtime's static names), which outlive the walk.
     NameTable visible_;
@@ -354,7 +356,7 @@ private:
             if (e.has_value) facts.value = e.value.bits();
         }
         facts.symbol = symbol;
-        m_.facts_.add(&node, facts);
+        if (facts_) m_.facts_.add(&node, facts);
         return e;
     }
     // `e` converted to `to` (int or float) at `site`; notes the conversion.
@@ -427,7 +429,7 @@ private:
         keys_.push_back(entry);
         visible_.set(entry, id);
         scope_ref(scope_).symbols.push_back(id);
-        if (s.declaration) {
+        if (s.declaration && facts_) {
             NodeFacts facts;
             facts.symbol = id;
             m_.facts_.add(s.declaration, facts);
@@ -615,7 +617,7 @@ void Analyzer::declare_runtime() {
 
 void Analyzer::run(const CompUnit& unit, unsigned threads) {
     // Guesses by size, so that the tables seldom grow while they fill.
-    m_.facts_.reserve(text_.size() / 8);
+    if (facts_) m_.facts_.reserve(text_.size() / 8);
     m_.symbols_.reserve(text_.size() / 64 + 16);
     shadowed_.reserve(text_.size() / 64 + 16);
     keys_.reserve(text_.size() / 64 + 16);
@@ -935,7 +937,8 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
         a.scope_ = m_.global_scope_;
         a.m_.global_scope_ = m_.global_scope_;
         // About what a run's text holds, so that its facts seldom move.
-        a.m_.facts_.reserve(size_t(taken - start) / 8);
+        a.facts_ = facts_;
+        if (facts_) a.m_.facts_.reserve(size_t(taken - start) / 8);
     }
     on_threads(threads, [&](size_t w) {
         Worker& worker = workers[w];
@@ -1375,6 +1378,7 @@ Expr Analyzer::primary(const PrimaryExp& e) {
 }
 
 void Analyzer::note_parentheses(const PrimaryExp& paren) {
+    if (!facts_) return;
     // The parentheses nearest inside, if the chain reaches any, are the last
     // ones noted: everything else noted since lies within them.
     m_.parens_.add(&paren, chain_end(&paren, [&](const PrimaryExp* inner, const TreeNode*& to) {
@@ -1395,7 +1399,7 @@ void Analyzer::unanalysed(const TreeNode* node) {
             if (node.exp) analyzer.note_parentheses(node);
         }
     } parens(*this);
-    if (node) const_cast<TreeNode*>(node)->accept(parens);
+    if (node && facts_) const_cast<TreeNode*>(node)->accept(parens);
 }
 
 Expr Analyzer::number(const Number& n) {
@@ -1813,7 +1817,7 @@ SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> so
     SemanticModel model;
     model.source_ = source;
     static const SourceFile empty("", "");
-    Analyzer analyzer(model, source ? *source : empty);
+    Analyzer analyzer(model, source ? *source : empty, options.facts);
     analyzer.run(tree, options.threads);
     model.parens_.build_index();
     return model;
