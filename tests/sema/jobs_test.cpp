@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "frontend.h"
-#include "sanitized.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -157,9 +156,7 @@ TEST(SemanticJobs, TheChecksProgramsGiveTheBytesOfOneThread) {
 // space for their stacks) leave their work to the one thread there is.
 TEST(SemanticJobs, ThreadsThatCannotBeHadLeaveTheBytesAsTheyAre) {
     if (std::getenv("SYSY_JOBS")) GTEST_SKIP() << "sets SYSY_JOBS itself";
-#ifdef SYSY_SANITIZED
-    GTEST_SKIP() << "the sanitizer's own threads and shadow memory need what the limits take";
-#endif
+    SKIP_UNDER_ADDRESS_SANITIZER();
     Mutants m = mutants(3);
     if (m.files.empty()) GTEST_SKIP() << "no corpus at " << SYSY_CORPUS_DIR;
     for (const std::string& file : m.files) chmod(file.c_str(), 0644);  // read as the user nobody
