@@ -7,6 +7,8 @@
 #include <map>
 #include <unordered_map>
 #include <system_error>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <thread>
 #include <unordered_set>
 
@@ -367,7 +369,7 @@ private:
         c.from = base(e);
         c.to = to;
         c.site = site;
-        if (e.node && !m_.conversion_index_.count(e.node)) {
+        if (facts_ && e.node && !m_.conversion_index_.count(e.node)) {
             m_.conversion_index_.emplace(e.node, uint32_t(m_.conversions_.size()));
             m_.conversions_.push_back(c);
         }
@@ -863,6 +865,19 @@ void Analyzer::merge(Analyzer& worker, const MergeBases& at) {
 
 namespace {
 
+// Faults in the whole pages of [begin, end), storage reserved and not yet
+// used, without writing to it; where the system cannot, nothing happens.
+void prefault_tail(const void* begin, const void* end) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t from = (uintptr_t(begin) + page - 1) / page * page, to = uintptr_t(end) / page * page;
+    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)end;
+#endif
+}
+
 // Runs work(i) for each i below `count`, on threads of their own but the
 // first, which runs on the calling thread; a thread that cannot be had (no
 // memory for its stack, a process limit) leaves its work to the calling
@@ -939,6 +954,20 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
         // About what a run's text holds, so that its facts seldom move.
         a.facts_ = facts_;
         if (facts_) a.m_.facts_.reserve(size_t(taken - start) / 8);
+        const size_t names = size_t(taken - start) / 64 + 16;
+        a.m_.symbols_.reserve(names);
+        a.shadowed_.reserve(names);
+        a.keys_.reserve(names);
+    }
+    // While the bodies are analysed, the pages the program's symbols will
+    // be moved into are faulted in on a thread of their own.
+    std::thread prefault;
+    if (threads > 1) {
+        try {
+            prefault = std::thread(prefault_tail, m_.symbols_.data() + m_.symbols_.size(),
+                                   m_.symbols_.data() + m_.symbols_.capacity());
+        } catch (const std::system_error&) {
+        }
     }
     on_threads(threads, [&](size_t w) {
         Worker& worker = workers[w];
@@ -947,6 +976,7 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
             worker.analyzer->job_ends_.push_back(worker.part.diagnostics_.size());
         }
     });
+    if (prefault.joinable()) prefault.join();
     // Each part's place in the program's tables, in the order of the runs:
     // the numbers one thread gives.
     MergeBases at{uint32_t(m_.symbols_.size()), uint32_t(m_.scopes_.size()), uint32_t(m_.types_.size()),
@@ -1105,7 +1135,7 @@ void Analyzer::initializer(Symbol& symbol, const TreeNode* def, const TreeNode* 
         return;
     } else {
         fill(top, t, 0, 0, count, symbol, elements, values, constant, constant_needed);
-        m_.initializers_[def] = std::move(elements);
+        if (facts_) m_.initializers_[def] = std::move(elements);
     }
     if (keep_values && constant && symbol.id != no_id) {
         symbol.initial = std::move(values);
