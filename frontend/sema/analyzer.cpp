@@ -493,6 +493,15 @@ private:
     // Below this many bytes of source the bodies are analysed on one
     // thread, unless SYSY_JOBS says otherwise.
     static constexpr size_t threads_pay = size_t(256) << 10;
+    // A thread joined at the latest when the analyzer ends (also by an
+    // exception).
+    struct Joined {
+        std::thread thread;
+        void join() {
+            if (thread.joinable()) thread.join();
+        }
+        ~Joined() { join(); }
+    } prefault_;
 
     // ---- Initialisers ----
     struct Init {
@@ -617,6 +626,24 @@ void Analyzer::declare_runtime() {
     }
 }
 
+namespace {
+
+// Faults in the whole pages of [begin, end), storage reserved for a table
+// about to fill, without changing what they hold (so also harmless if the
+// table has moved meanwhile); where the system cannot, nothing happens.
+void prefault_tail(const void* begin, const void* end) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t from = (uintptr_t(begin) + page - 1) / page * page, to = uintptr_t(end) / page * page;
+    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)end;
+#endif
+}
+
+}  // namespace
+
 void Analyzer::run(const CompUnit& unit, unsigned threads) {
     // Guesses by size, so that the tables seldom grow while they fill.
     if (facts_) m_.facts_.reserve(text_.size() / 8);
@@ -628,11 +655,32 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
                           Type::scalar(BaseType::String)})
         m_.types_.push_back(t);
     functions_ahead_.reserve(unit.declDefList.size());
+    size_t functions = 0;
     for (size_t i = 0; i < unit.declDefList.size(); ++i)
         if (const FuncDef* f = unit.declDefList[i]->funcDef.get()) {
             uint32_t entry = functions_ahead_.insert(f->identifier, NameTable::hash(f->identifier));
             functions_ahead_.set(entry, SymbolId(i));
+            ++functions;
         }
+    if (threads == 0) {
+        // The jobs setting: SYSY_JOBS forces threads on any program (so that
+        // the tests reach them); by default a big program uses the cores.
+        const Jobs setting = sysy::jobs();
+        threads = setting.forced || text_.size() >= threads_pay ? setting.threads : 1;
+        threads = affordable_threads(threads, text_.size());
+    }
+    threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, functions)));
+    // With threads for the bodies, one more faults in the pages the
+    // program's symbols will fill (at the top level, and when the parts are
+    // moved into place) while the work goes on.
+    if (threads > 1) {
+        try {
+            prefault_.thread = std::thread(prefault_tail, m_.symbols_.data(), m_.symbols_.data() + m_.symbols_.capacity());
+        } catch (const std::system_error&) {
+        }
+    }
+    std::vector<FunctionJob> jobs;
+    jobs.reserve(functions);
     enter(Scope::Kind::Runtime, {0, uint32_t(text_.size())}, nullptr);
     declare_runtime();
     enter(Scope::Kind::Global, {0, uint32_t(text_.size())}, nullptr);
@@ -640,7 +688,6 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
     // The top level first, each function's body after all of it: a body
     // sees only the globals declared before its function, which the
     // function's own position says.
-    std::vector<FunctionJob> jobs;
     const auto& items = unit.declDefList;
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
@@ -865,19 +912,6 @@ void Analyzer::merge(Analyzer& worker, const MergeBases& at) {
 
 namespace {
 
-// Faults in the whole pages of [begin, end), storage reserved and not yet
-// used, without writing to it; where the system cannot, nothing happens.
-void prefault_tail(const void* begin, const void* end) {
-#ifdef MADV_POPULATE_WRITE
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    uintptr_t from = (uintptr_t(begin) + page - 1) / page * page, to = uintptr_t(end) / page * page;
-    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#else
-    (void)begin;
-    (void)end;
-#endif
-}
-
 // Runs work(i) for each i below `count`, on threads of their own but the
 // first, which runs on the calling thread; a thread that cannot be had (no
 // memory for its stack, a process limit) leaves its work to the calling
@@ -912,13 +946,6 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
     // A big program's function bodies on several threads, each a run of
     // functions in order; they see only the globals, which are all known.
     size_t count = jobs.size();
-    if (threads == 0) {
-        // The jobs setting: SYSY_JOBS forces threads on any program (so that
-        // the tests reach them); by default a big program uses the cores.
-        const Jobs setting = sysy::jobs();
-        threads = setting.forced || text_.size() >= threads_pay ? setting.threads : 1;
-        threads = affordable_threads(threads, text_.size());
-    }
     threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, count)));
     struct Worker {
         SemanticModel part;
@@ -959,16 +986,6 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
         a.shadowed_.reserve(names);
         a.keys_.reserve(names);
     }
-    // While the bodies are analysed, the pages the program's symbols will
-    // be moved into are faulted in on a thread of their own.
-    std::thread prefault;
-    if (threads > 1) {
-        try {
-            prefault = std::thread(prefault_tail, m_.symbols_.data() + m_.symbols_.size(),
-                                   m_.symbols_.data() + m_.symbols_.capacity());
-        } catch (const std::system_error&) {
-        }
-    }
     on_threads(threads, [&](size_t w) {
         Worker& worker = workers[w];
         for (size_t j = worker.first; j < worker.last; ++j) {
@@ -976,7 +993,7 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
             worker.analyzer->job_ends_.push_back(worker.part.diagnostics_.size());
         }
     });
-    if (prefault.joinable()) prefault.join();
+    prefault_.join();
     // Each part's place in the program's tables, in the order of the runs:
     // the numbers one thread gives.
     MergeBases at{uint32_t(m_.symbols_.size()), uint32_t(m_.scopes_.size()), uint32_t(m_.types_.size()),
