@@ -481,6 +481,11 @@ private:
     Type array_type(BaseType base, const HandleList<ConstExp>& dims, SourceRange name, bool global);
     bool dimension(const TreeNode& exp, Expr e, SourceRange name, bool global, int32_t& size);
     FunctionJob declare_function(const FuncDef& def);
+    // A function's symbol and its parameters'; `alone`: only if that needs
+    // nothing declared before it and reports nothing (no dimension to
+    // evaluate, no void parameter), which any thread may do; false if not.
+    bool signature(const FuncDef& def, FunctionJob& job, Symbol& f, bool alone);
+    FunctionJob declare_signature(FunctionJob job, Symbol f);
     void function_body(FunctionJob& job);
     void run_bodies(std::vector<FunctionJob>& jobs, unsigned threads);
     // Where a worker's symbols, scopes, types, strings and facts go in the
@@ -642,6 +647,34 @@ void prefault_tail(const void* begin, const void* end) {
 #endif
 }
 
+// Runs work(i) for each i below `count`, on threads of their own but the
+// first, which runs on the calling thread; a thread that cannot be had (no
+// memory for its stack, a process limit) leaves its work to the calling
+// thread too. The first exception is thrown on when all are done.
+template <class Work> void on_threads(size_t count, Work&& work) {
+    std::vector<std::exception_ptr> failures(count);
+    auto guarded = [&](size_t i) {
+        try {
+            work(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> running;
+    std::vector<size_t> here = {0};
+    for (size_t i = 1; i < count; ++i) {
+        try {
+            running.emplace_back(guarded, i);
+        } catch (const std::system_error&) {
+            here.push_back(i);
+        }
+    }
+    for (size_t i : here) guarded(i);
+    for (auto& t : running) t.join();
+    for (const auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 void Analyzer::run(const CompUnit& unit, unsigned threads) {
@@ -655,13 +688,14 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
                           Type::scalar(BaseType::String)})
         m_.types_.push_back(t);
     functions_ahead_.reserve(unit.declDefList.size());
-    size_t functions = 0;
+    std::vector<const FuncDef*> defs;
     for (size_t i = 0; i < unit.declDefList.size(); ++i)
         if (const FuncDef* f = unit.declDefList[i]->funcDef.get()) {
             uint32_t entry = functions_ahead_.insert(f->identifier, NameTable::hash(f->identifier));
             functions_ahead_.set(entry, SymbolId(i));
-            ++functions;
+            defs.push_back(f);
         }
+    const size_t functions = defs.size();
     if (threads == 0) {
         // The jobs setting: SYSY_JOBS forces threads on any program (so that
         // the tests reach them); by default a big program uses the cores.
@@ -681,6 +715,20 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
     }
     std::vector<FunctionJob> jobs;
     jobs.reserve(functions);
+    // With threads, the signatures that need no globals are made on them
+    // first; the top level, in order, then only declares them.
+    struct Prepared {
+        FunctionJob job;
+        Symbol symbol;
+        bool ready = false;
+    };
+    std::vector<Prepared> prepared(threads > 1 ? functions : 0);
+    if (!prepared.empty())
+        on_threads(threads, [&](size_t w) {
+            for (size_t k = functions * w / threads; k < functions * (w + 1) / threads; ++k)
+                prepared[k].ready = signature(*defs[k], prepared[k].job, prepared[k].symbol, true);
+        });
+    size_t next_function = 0;
     enter(Scope::Kind::Runtime, {0, uint32_t(text_.size())}, nullptr);
     declare_runtime();
     enter(Scope::Kind::Global, {0, uint32_t(text_.size())}, nullptr);
@@ -694,10 +742,15 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
         if (item->constDecl) const_decl(*item->constDecl);
         else if (item->varDecl) var_decl(*item->varDecl, true);
         else if (item->funcDef) {
-            jobs.push_back(declare_function(*item->funcDef));
+            const size_t k = next_function++;
+            if (k < prepared.size() && prepared[k].ready)
+                jobs.push_back(declare_signature(std::move(prepared[k].job), std::move(prepared[k].symbol)));
+            else
+                jobs.push_back(declare_function(*item->funcDef));
             jobs.back().diagnostics_before = m_.diagnostics_.size();
         }
     }
+    std::vector<Prepared>().swap(prepared);
     run_bodies(jobs, threads);
     const Symbol* main = find("main");
     if (!main || main->kind != SymbolKind::Function) {
@@ -807,8 +860,14 @@ void Analyzer::var_decl(const VarDecl& decl, bool global) {
 }
 
 FunctionJob Analyzer::declare_function(const FuncDef& def) {
-    SourceRange name = name_after(*def.defType);
+    FunctionJob job;
     Symbol f;
+    signature(def, job, f, false);
+    return declare_signature(std::move(job), std::move(f));
+}
+
+bool Analyzer::signature(const FuncDef& def, FunctionJob& job, Symbol& f, bool alone) {
+    SourceRange name = name_after(*def.defType);
     f.kind = SymbolKind::Function;
     f.name = def.identifier;
     BaseType result = base_of(def.defType->type);
@@ -819,11 +878,11 @@ FunctionJob Analyzer::declare_function(const FuncDef& def) {
     f.range = def.range;
     f.visible_from = def.block ? def.block->range.begin : def.range.end;
     // The parameters' types first: the function's own symbol carries them.
-    FunctionJob job;
     job.def = &def;
     if (def.funcFParams) {
         job.parameters.reserve(def.funcFParams->funcFParamList.size());
         for (const auto& p : def.funcFParams->funcFParamList) {
+            if (alone && (!p->expList.empty() || base_of(p->defType->type) == BaseType::Void)) return false;
             Symbol s;
             s.kind = SymbolKind::Parameter;
             s.name = p->identifier;
@@ -847,6 +906,11 @@ FunctionJob Analyzer::declare_function(const FuncDef& def) {
             job.parameters.push_back(std::move(s));
         }
     }
+    return true;
+}
+
+FunctionJob Analyzer::declare_signature(FunctionJob job, Symbol f) {
+    const FuncDef& def = *job.def;
     // Declared in the global scope before its body, so that it can call itself.
     job.id = declare(std::move(f), def.identifier);
     job.limit = job.id != no_id ? job.id : SymbolId(m_.symbols_.size() - 1);
@@ -909,38 +973,6 @@ void Analyzer::merge(Analyzer& worker, const MergeBases& at) {
     std::vector<Scope>().swap(part.scopes_);
     part.facts_ = SideTable();
 }
-
-namespace {
-
-// Runs work(i) for each i below `count`, on threads of their own but the
-// first, which runs on the calling thread; a thread that cannot be had (no
-// memory for its stack, a process limit) leaves its work to the calling
-// thread too. The first exception is thrown on when all are done.
-template <class Work> void on_threads(size_t count, Work&& work) {
-    std::vector<std::exception_ptr> failures(count);
-    auto guarded = [&](size_t i) {
-        try {
-            work(i);
-        } catch (...) {
-            failures[i] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> running;
-    std::vector<size_t> here = {0};
-    for (size_t i = 1; i < count; ++i) {
-        try {
-            running.emplace_back(guarded, i);
-        } catch (const std::system_error&) {
-            here.push_back(i);
-        }
-    }
-    for (size_t i : here) guarded(i);
-    for (auto& t : running) t.join();
-    for (const auto& failure : failures)
-        if (failure) std::rethrow_exception(failure);
-}
-
-}  // namespace
 
 void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
     // A big program's function bodies on several threads, each a run of
