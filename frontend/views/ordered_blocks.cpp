@@ -12,6 +12,7 @@
 
 #include "deep_stack.h"
 #include "output.h"
+#include "polling_wait.h"
 
 namespace ordered_blocks {
 
@@ -35,54 +36,57 @@ protected:
     void write_out(const char* data, size_t size) override { spilled.append(data, size); }
 };
 
-// A moment's pause in a wait awake.
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Tasks each thread may have done or in hand beyond the one being written.
-constexpr size_t ahead = 1;
+// Tasks each thread may have done or in hand beyond the one being written:
+// a worker renders its next block while its last one waits to be written.
+constexpr size_t ahead = 2;
 
 }  // namespace
 
 void write(size_t count, unsigned threads, const std::function<void(size_t, OutputBuffer&)>& render,
            OutputBuffer& out) {
     const size_t workers = std::max<size_t>(1, std::min<size_t>(threads, count));
-    const size_t window = workers * ahead;
-    std::vector<std::unique_ptr<Block>> blocks(std::min(window, count));
+    const size_t window = std::min(workers * ahead, count);
+    std::vector<std::unique_ptr<Block>> blocks(window);
     for (auto& b : blocks) b = std::make_unique<Block>();
 
     struct Slot {
         std::atomic<bool> done{false};
         std::exception_ptr failure;  // written before done, read after it
     };
-    std::unique_ptr<Slot[]> slots(new Slot[blocks.size()]);
-    const size_t slot_count = blocks.size();
+    std::unique_ptr<Slot[]> slots(new Slot[window]);
+    std::atomic<size_t> next{0};     // the next task to take
+    std::atomic<size_t> written{0};  // tasks written so far
+    std::atomic<bool> stop{false};
     std::mutex mutex;
-    std::condition_variable taken;     // workers wait here for room in the window
-    std::condition_variable finished;  // the writer waits here for its next block
-    size_t next = 0;                   // the next task to take
-    size_t written = 0;                // tasks written so far
-    size_t alive = 0;                  // workers that may still take tasks
-    bool stop = false;
-    // The writer sleeps on `finished` only after a short wait awake: a
-    // block is mostly done within microseconds, and waking a thread costs
-    // more than that on a busy machine, once per block.
+    std::condition_variable finished;  // the writer sleeps here for its next block
+    std::condition_variable room;      // workers sleep here for a free block
+    std::atomic<size_t> room_sleepers{0};  // changed under the mutex
+    size_t alive = 0;                  // workers that may still take tasks; under the mutex
+    // The writer sleeps only after a short wait awake, and a worker wakes it
+    // only when it sleeps: a block is mostly done by the time it is wanted.
     std::atomic<bool> writer_asleep{false};
 
     auto work = [&] {
-        std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
-            taken.wait(lock, [&] { return stop || next >= count || next < written + blocks.size(); });
-            if (stop || next >= count) return;
-            size_t task = next++;
-            Slot& slot = slots[task % slot_count];
-            Block& block = *blocks[task % slot_count];
-            lock.unlock();
+            size_t task = next.fetch_add(1);
+            if (task >= count) return;
+            // The task's block is free once the one `window` before it is
+            // written. A worker mostly waits for the writer: it sleeps, and the
+            // writer wakes the sleepers once some blocks are free, not for
+            // each block.
+            auto free = [&] { return stop.load() || task < written.load() + window; };
+            if (!free()) {
+                for (int round = 0; round < 16 && !free(); ++round)
+                    for (int i = 0; i < 16; ++i) polling::relax();
+                std::unique_lock<std::mutex> lock(mutex);
+                ++room_sleepers;
+                room.wait(lock, free);
+                --room_sleepers;
+            }
+            if (stop.load()) return;
+            Slot& slot = slots[task % window];
             try {
-                render(task, block);
+                render(task, *blocks[task % window]);
             } catch (...) {
                 slot.failure = std::current_exception();
             }
@@ -91,7 +95,6 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
                 std::lock_guard<std::mutex> wake(mutex);
                 finished.notify_one();
             }
-            lock.lock();
         }
     };
     // Each worker walks on a fresh stack, as a walk on one thread does.
@@ -125,13 +128,23 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
         // Fewer threads than asked: those there are do the work.
     }
 
+    // Sleeping workers are woken once this many blocks have been written
+    // since the last time, or when the writer would wait.
+    const size_t batch = std::max<size_t>(1, workers / 2);
+    size_t woken_at = 0;
+    auto wake_sleepers = [&](size_t now_written) {
+        woken_at = now_written;
+        std::lock_guard<std::mutex> lock(mutex);
+        room.notify_all();
+    };
     std::exception_ptr failure;
     for (size_t task = 0; task < count; ++task) {
-        Slot& slot = slots[task % slot_count];
-        Block& block = *blocks[task % slot_count];
+        Slot& slot = slots[task % window];
+        Block& block = *blocks[task % window];
+        if (!slot.done.load() && woken_at < task && room_sleepers.load() > 0) wake_sleepers(task);
         for (int round = 0; round < 64 && !slot.done.load(); ++round) {
             if (round < 32) {
-                for (int i = 0; i < 16; ++i) relax();
+                for (int i = 0; i < 16; ++i) polling::relax();
             } else {
                 std::this_thread::yield();
             }
@@ -139,11 +152,13 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
         if (!slot.done.load()) {
             std::unique_lock<std::mutex> lock(mutex);
             writer_asleep.store(true);
-            finished.wait(lock, [&] { return slot.done.load() || (alive == 0 && next == task); });
+            // A worker that took the task renders it before it ends; with
+            // none left, nobody took it.
+            finished.wait(lock, [&] { return slot.done.load() || alive == 0; });
             writer_asleep.store(false);
             if (!slot.done.load()) {
                 // No worker left: the writer renders its own tasks.
-                ++next;
+                next.store(task + 1);
                 lock.unlock();
                 try {
                     deep_stack::run_on_fresh_stack([&] { render(task, block); });
@@ -155,21 +170,17 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
         }
         if (slot.failure) {
             failure = slot.failure;
-            std::lock_guard<std::mutex> lock(mutex);
-            stop = true;
-            taken.notify_all();
             break;
         }
         block.pass_to(out);
-        std::lock_guard<std::mutex> lock(mutex);
         slot.done.store(false);
-        ++written;
-        taken.notify_one();  // one block is free: one more task may start
+        written.store(task + 1);  // one block is free: the task `window` on may start
+        if (task + 1 - woken_at >= batch && room_sleepers.load() > 0) wake_sleepers(task + 1);
     }
+    stop.store(true);
     {
         std::lock_guard<std::mutex> lock(mutex);
-        stop = true;
-        taken.notify_all();
+        room.notify_all();
     }
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
