@@ -40,14 +40,18 @@ protected:
 // a worker renders its next block while its last one waits to be written.
 constexpr size_t ahead = 2;
 
+// Workers that start with the writing; more start while the writer finds
+// its next block not ready. Where the writing is the slow part (a file), a
+// few keep up with it, and more would only wait.
+constexpr size_t first_workers = 4;
+
 }  // namespace
 
 void write(size_t count, unsigned threads, const std::function<void(size_t, OutputBuffer&)>& render,
            OutputBuffer& out) {
-    const size_t workers = std::max<size_t>(1, std::min<size_t>(threads, count));
-    const size_t window = std::min(workers * ahead, count);
-    std::vector<std::unique_ptr<Block>> blocks(window);
-    for (auto& b : blocks) b = std::make_unique<Block>();
+    const size_t most_workers = std::max<size_t>(1, std::min<size_t>(threads, count));
+    const size_t window = std::min(most_workers * ahead, count);
+    std::vector<std::unique_ptr<Block>> blocks(window);  // each made by the first task that needs it
 
     struct Slot {
         std::atomic<bool> done{false};
@@ -58,35 +62,28 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
     std::atomic<size_t> written{0};  // tasks written so far
     std::atomic<bool> stop{false};
     std::mutex mutex;
-    std::condition_variable finished;  // the writer sleeps here for its next block
-    std::condition_variable room;      // workers sleep here for a free block
-    std::atomic<size_t> room_sleepers{0};  // changed under the mutex
-    size_t alive = 0;                  // workers that may still take tasks; under the mutex
+    std::condition_variable finished;      // the writer sleeps here for its next block
+    size_t alive = 0;                      // workers that may still take tasks; under the mutex
     // The writer sleeps only after a short wait awake, and a worker wakes it
     // only when it sleeps: a block is mostly done by the time it is wanted.
     std::atomic<bool> writer_asleep{false};
+    // Tasks taken and not yet written.
+    auto in_hand = [&] { return next.load() - written.load(); };
 
     auto work = [&] {
         for (;;) {
             size_t task = next.fetch_add(1);
             if (task >= count) return;
             // The task's block is free once the one `window` before it is
-            // written. A worker mostly waits for the writer: it sleeps, and the
-            // writer wakes the sleepers once some blocks are free, not for
-            // each block.
-            auto free = [&] { return stop.load() || task < written.load() + window; };
-            if (!free()) {
-                for (int round = 0; round < 16 && !free(); ++round)
-                    for (int i = 0; i < 16; ++i) polling::relax();
-                std::unique_lock<std::mutex> lock(mutex);
-                ++room_sleepers;
-                room.wait(lock, free);
-                --room_sleepers;
-            }
+            // written. A worker mostly waits for the writer; it wakes itself,
+            // so that the writer never stops to wake it.
+            polling::wait([&] { return stop.load() || task < written.load() + window; });
             if (stop.load()) return;
             Slot& slot = slots[task % window];
             try {
-                render(task, *blocks[task % window]);
+                std::unique_ptr<Block>& block = blocks[task % window];
+                if (!block) block = std::make_unique<Block>();
+                render(task, *block);
             } catch (...) {
                 slot.failure = std::current_exception();
             }
@@ -110,38 +107,32 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
         finished.notify_one();
     };
     std::vector<std::thread> pool;
-    try {
-        for (size_t t = 0; t < workers; ++t) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                ++alive;
-            }
-            try {
-                pool.emplace_back(worker);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex);
-                --alive;
-                throw;
-            }
+    bool more_possible = true;
+    auto start_worker = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++alive;
         }
-    } catch (...) {
-        // Fewer threads than asked: those there are do the work.
-    }
-
-    // Sleeping workers are woken once this many blocks have been written
-    // since the last time, or when the writer would wait.
-    const size_t batch = std::max<size_t>(1, workers / 2);
-    size_t woken_at = 0;
-    auto wake_sleepers = [&](size_t now_written) {
-        woken_at = now_written;
-        std::lock_guard<std::mutex> lock(mutex);
-        room.notify_all();
+        try {
+            pool.emplace_back(worker);
+        } catch (...) {
+            // Fewer threads than asked: those there are do the work.
+            std::lock_guard<std::mutex> lock(mutex);
+            --alive;
+            more_possible = false;
+        }
     };
+    while (more_possible && pool.size() < std::min(first_workers, most_workers)) start_worker();
+    // The writer about to wait for its next block with less than half the
+    // window in hand: one more worker.
+    auto want_more = [&] {
+        if (in_hand() <= window / 2 && more_possible && pool.size() < most_workers) start_worker();
+    };
+
     std::exception_ptr failure;
     for (size_t task = 0; task < count; ++task) {
         Slot& slot = slots[task % window];
-        Block& block = *blocks[task % window];
-        if (!slot.done.load() && woken_at < task && room_sleepers.load() > 0) wake_sleepers(task);
+        if (!slot.done.load()) want_more();
         for (int round = 0; round < 64 && !slot.done.load(); ++round) {
             if (round < 32) {
                 for (int i = 0; i < 16; ++i) polling::relax();
@@ -161,7 +152,9 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
                 next.store(task + 1);
                 lock.unlock();
                 try {
-                    deep_stack::run_on_fresh_stack([&] { render(task, block); });
+                    std::unique_ptr<Block>& block = blocks[task % window];
+                    if (!block) block = std::make_unique<Block>();
+                    deep_stack::run_on_fresh_stack([&] { render(task, *block); });
                 } catch (...) {
                     slot.failure = std::current_exception();
                 }
@@ -172,16 +165,11 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
             failure = slot.failure;
             break;
         }
-        block.pass_to(out);
+        blocks[task % window]->pass_to(out);
         slot.done.store(false);
         written.store(task + 1);  // one block is free: the task `window` on may start
-        if (task + 1 - woken_at >= batch && room_sleepers.load() > 0) wake_sleepers(task + 1);
     }
     stop.store(true);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        room.notify_all();
-    }
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
 }
