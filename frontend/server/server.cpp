@@ -422,10 +422,12 @@ void Server::did_open(const JsonValue& params) {
         old->close();
         closing_.push_back(old);
     }
+    // The trees of documents closed before go first, so that the memory they
+    // give back serves the new document's parse instead of fresh memory.
+    reap_closed(false);
     auto opened = std::make_shared<Document>(*this, uri, options_.threads);
     documents_[uri] = opened;
     opened->open(std::move(text), version);
-    reap_closed(false);
 }
 
 void Server::did_change(const JsonValue& params) {
