@@ -197,6 +197,9 @@ struct Cache {
     char* next;
     char* end;
     FreeList free[classes];
+    // Other threads had handed lists on at the last refill: until the next
+    // one, a size whose own list is empty looks there first.
+    bool peek;
 
     // Unused in instrumented builds, which take every block from operator new.
     [[maybe_unused]] void* take(size_t c);
@@ -230,7 +233,8 @@ void* Cache::take(size_t c) {
     // Blocks of this size that other threads gave back come first: a parse
     // on several threads after another would otherwise leave the blocks of
     // the tree it replaces unused and take fresh memory.
-    if (!list.head && (static_cast<size_t>(end - next) < bytes || shared().lists[c].load(std::memory_order_relaxed)))
+    if (!list.head &&
+        (static_cast<size_t>(end - next) < bytes || (peek && shared().lists[c].load(std::memory_order_relaxed))))
         refill(c);
     if (list.head) {
         FreeBlock* block = list.head;
@@ -264,10 +268,13 @@ void Cache::refill(size_t c) {
     if (FreeBlock* list = pool.lists[c].load(std::memory_order_relaxed)) {
         pool.lists[c].store(list->next_list, std::memory_order_relaxed);
         free[c] = {list, 0};
+        peek = true;
         return;
     }
     // Another thread took the list seen: the current piece still serves.
     if (static_cast<size_t>(end - next) >= room + c * grain) return;
+    peek = false;
+    for (const auto& other : pool.lists) peek = peek || other.load(std::memory_order_relaxed);
     if (SpareRun* run = pool.runs) {
         pool.runs = run->next;
         next = reinterpret_cast<char*>(run);
