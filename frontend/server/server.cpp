@@ -422,11 +422,10 @@ void Server::did_open(const JsonValue& params) {
         old->close();
         closing_.push_back(old);
     }
-    // The trees of documents closed before go first, so that the memory they
-    // give back serves the new document's parse instead of fresh memory.
     reap_closed(false);
     auto opened = std::make_shared<Document>(*this, uri, options_.threads);
     documents_[uri] = opened;
+    opened->after(closing_);
     opened->open(std::move(text), version);
 }
 
