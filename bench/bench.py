@@ -39,6 +39,7 @@ import tempfile
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 import gen  # noqa: E402
+import sema_bench  # noqa: E402
 
 MB = 1 << 20
 FULL = {"sizes": [1, 10, 100], "set": 300, "runs": 5}
@@ -719,6 +720,7 @@ def main(argv):
             ratio = rows[-1].get("outline_ratio", ratio)
         rows.append(bench.small_set(plan["set"]))
         check = bench.corpus_check(args.corpus) if os.path.isdir(args.corpus) else None
+        parentheses = sema_bench.deep_parentheses(bench, work)
     finally:
         shutil.rmtree(scratch)
     print(table(rows))
@@ -739,6 +741,8 @@ def main(argv):
     if semantic:
         print(semantic)
         print()
+    print(sema_bench.deep_parentheses_table(parentheses))
+    print()
     if check:
         print(check_table(check))
         print()

@@ -12,6 +12,7 @@
 
 #include "deep_stack.h"
 #include "frontend.h"
+#include "recursive_visitor.h"
 #include "semantic_model.h"
 #include "string_literal.h"
 
@@ -59,6 +60,68 @@ ConstantOp rel_op(relop op) {
     case OP_NE: return ConstantOp::Ne;
     }
     return ConstantOp::Eq;
+}
+
+// The child a node that only wraps one child wraps (null when it is
+// missing), or the node itself when it is no such wrapper.
+const TreeNode* wrapped(const TreeNode* node) {
+    switch (node->node_kind()) {
+    case NodeKind::Exp: return static_cast<const Exp*>(node)->addExp.get();
+    case NodeKind::ConstExp: return static_cast<const ConstExp*>(node)->addExp.get();
+    case NodeKind::Cond: return static_cast<const Cond*>(node)->lOrExp.get();
+    case NodeKind::LOrExp: {
+        auto* o = static_cast<const LOrExp*>(node);
+        return o->lOrExp ? node : o->lAndExp.get();
+    }
+    case NodeKind::LAndExp: {
+        auto* a = static_cast<const LAndExp*>(node);
+        return a->lAndExp ? node : a->eqExp.get();
+    }
+    case NodeKind::EqExp: {
+        auto* q = static_cast<const EqExp*>(node);
+        return q->eqExp ? node : q->relExp.get();
+    }
+    case NodeKind::RelExp: {
+        auto* r = static_cast<const RelExp*>(node);
+        return r->relExp ? node : r->addExp.get();
+    }
+    case NodeKind::AddExp: {
+        auto* d = static_cast<const AddExp*>(node);
+        return d->addExp ? node : d->mulExp.get();
+    }
+    case NodeKind::MulExp: {
+        auto* m = static_cast<const MulExp*>(node);
+        return m->mulExp ? node : m->unaryExp.get();
+    }
+    case NodeKind::UnaryExp: {
+        auto* u = static_cast<const UnaryExp*>(node);
+        return u->primaryExp ? u->primaryExp.get() : node;
+    }
+    case NodeKind::PrimaryExp: {
+        auto* p = static_cast<const PrimaryExp*>(node);
+        return p->exp ? static_cast<const TreeNode*>(p->exp.get())
+               : p->lVal ? static_cast<const TreeNode*>(p->lVal.get())
+                         : static_cast<const TreeNode*>(p->number.get());
+    }
+    default: return node;
+    }
+}
+
+// Follows the wrappers from `start` to the node that holds its facts; null
+// when a missing child ends the chain. `known(paren, target)` may say where
+// a parenthesised expression leads (null: to a missing child), so that a
+// nest of them is not walked again.
+template <class Known> const TreeNode* chain_end(const TreeNode* start, Known&& known) {
+    const TreeNode* node = start;
+    for (;;) {
+        if (node->node_kind() == NodeKind::PrimaryExp && static_cast<const PrimaryExp*>(node)->exp) {
+            const TreeNode* target = nullptr;
+            if (known(static_cast<const PrimaryExp*>(node), target)) return target;
+        }
+        const TreeNode* next = wrapped(node);
+        if (next == node || !next) return next;
+        node = next;
+    }
 }
 
 BaseType base_of(type_specifier t) {
@@ -382,10 +445,13 @@ private:
               bool constant_needed);
     bool element(const TreeNode* exp, BaseType to, uint32_t index, std::vector<InitializerElement>& elements,
                  std::vector<ConstantValue>& values, bool& constant, bool constant_needed);
-    const TreeNode* first_expression(const Init& list, int& depth) const {
+    // The first expression in a list's braces; what follows it within them
+    // is not analysed.
+    const TreeNode* first_expression(const Init& list, int& depth) {
         Init i = list;
         while (!i.exp && !i.elements.empty()) {
             ++depth;
+            for (size_t k = 1; k < i.elements.size(); ++k) unanalysed(i.elements[k]);
             i = init_of(i.elements.front());
         }
         return i.exp;
@@ -411,6 +477,8 @@ private:
     Expr unary(const UnaryExp& e);
     Expr primary(const PrimaryExp& e);
     Expr number(const Number& n);
+    void note_parentheses(const PrimaryExp& paren);
+    void unanalysed(const TreeNode* node);
     Expr lval(const LVal& v);
     Expr call(const UnaryExp& e);
     Expr binary(const TreeNode& node, uint32_t at_op, Expr l, Expr r, ConstantOp op, bool arithmetic_result);
@@ -569,6 +637,7 @@ void Analyzer::const_decl(const ConstDecl& decl) {
         Symbol& symbol = id == no_id ? scratch : sym(id);
         constant_init_ = true;
         if (b != BaseType::Void) initializer(symbol, def.get(), def->constInitVal.get(), true, global);
+        else unanalysed(def->constInitVal.get());
     }
 }
 
@@ -588,7 +657,10 @@ void Analyzer::var_decl(const VarDecl& decl, bool global) {
         Symbol scratch;  // a redefinition is checked all the same
         scratch.type = s.type;
         SymbolId id = declare(std::move(s), def->identifier);
-        if (b == BaseType::Void) continue;
+        if (b == BaseType::Void) {
+            unanalysed(def->initVal.get());
+            continue;
+        }
         Symbol& symbol = id == no_id ? scratch : sym(id);
         constant_init_ = false;
         if (def->initVal) {
@@ -702,6 +774,7 @@ void Analyzer::merge(SemanticModel& part, const Analyzer& worker, std::vector<Fu
         else f.symbol = fix(f.symbol, worker.symbol_base_, symbols);
         m_.facts_.add(node, f);
     }
+    m_.parens_.append(std::move(part.parens_));
     for (const Conversion& c : part.conversions_) {
         m_.conversion_index_.emplace(c.expression, uint32_t(m_.conversions_.size()));
         m_.conversions_.push_back(c);
@@ -904,6 +977,7 @@ void Analyzer::initializer(Symbol& symbol, const TreeNode* def, const TreeNode* 
             int depth = 0;
             exp = first_expression(first, depth);
             if (top.elements.size() > 1) report(DiagnosticKind::excess_scalar_elements, top.elements[1]->range);
+            for (size_t k = 1; k < top.elements.size(); ++k) unanalysed(top.elements[k]);
             if (!exp) return;
         }
         // A scalar's one element needs no list of its own.
@@ -1175,11 +1249,40 @@ Expr Analyzer::unary(const UnaryExp& e) {
 
 Expr Analyzer::primary(const PrimaryExp& e) {
     switch (e.kind()) {
-    case PrimaryExp::Kind::Parenthesized: return deep([&] { return expression(*e.exp); });
+    case PrimaryExp::Kind::Parenthesized:
+        return deep([&] {
+            Expr inner = expression(*e.exp);
+            note_parentheses(e);
+            return inner;
+        });
     case PrimaryExp::Kind::LVal: return lval(*e.lVal);
     case PrimaryExp::Kind::Number: return number(*e.number);
     }
     return Expr{};
+}
+
+void Analyzer::note_parentheses(const PrimaryExp& paren) {
+    // The parentheses nearest inside, if the chain reaches any, are the last
+    // ones noted: everything else noted since lies within them.
+    m_.parens_.add(&paren, chain_end(&paren, [&](const PrimaryExp* inner, const TreeNode*& to) {
+        if (inner == &paren || m_.parens_.last() != inner) return false;
+        to = m_.parens_.last_target();
+        return true;
+    }));
+}
+
+void Analyzer::unanalysed(const TreeNode* node) {
+    // Only the parentheses: what the checks pass over gets no facts, but a
+    // query on it still finds its way in a few steps.
+    struct Parens : RecursiveVisitor {
+        Analyzer& analyzer;
+        explicit Parens(Analyzer& a) : analyzer(a) {}
+        void visitPrimaryExp(PrimaryExp& node) override {
+            walk(node);
+            if (node.exp) analyzer.note_parentheses(node);
+        }
+    } parens(*this);
+    if (node) const_cast<TreeNode*>(node)->accept(parens);
 }
 
 Expr Analyzer::number(const Number& n) {
@@ -1373,25 +1476,15 @@ Expr Analyzer::call(const UnaryExp& e) {
 bool Symbol::is_global() const { return scope <= 1; }
 
 const TreeNode* SemanticModel::resolve(const TreeNode& start) {
-    const TreeNode* node = &start;
-    for (;;) {
-        if (auto* e = node_cast<Exp>(node)) node = e->addExp.get();
-        else if (auto* c = node_cast<ConstExp>(node)) node = c->addExp.get();
-        else if (auto* c = node_cast<Cond>(node)) node = c->lOrExp.get();
-        else if (auto* o = node_cast<LOrExp>(node); o && !o->lOrExp) node = o->lAndExp.get();
-        else if (auto* a = node_cast<LAndExp>(node); a && !a->lAndExp) node = a->eqExp.get();
-        else if (auto* q = node_cast<EqExp>(node); q && !q->eqExp) node = q->relExp.get();
-        else if (auto* r = node_cast<RelExp>(node); r && !r->relExp) node = r->addExp.get();
-        else if (auto* d = node_cast<AddExp>(node); d && !d->addExp) node = d->mulExp.get();
-        else if (auto* m = node_cast<MulExp>(node); m && !m->mulExp) node = m->unaryExp.get();
-        else if (auto* u = node_cast<UnaryExp>(node); u && u->primaryExp) node = u->primaryExp.get();
-        else if (auto* p = node_cast<PrimaryExp>(node)) {
-            node = p->exp ? static_cast<const TreeNode*>(p->exp.get())
-                   : p->lVal ? static_cast<const TreeNode*>(p->lVal.get())
-                             : static_cast<const TreeNode*>(p->number.get());
-        } else return node;
-        if (!node) return &start;
-    }
+    const TreeNode* end = chain_end(&start, [](const PrimaryExp*, const TreeNode*&) { return false; });
+    return end ? end : &start;
+}
+
+const TreeNode* SemanticModel::resolved(const TreeNode& start) const {
+    const TreeNode* end = chain_end(&start, [this](const PrimaryExp* paren, const TreeNode*& target) {
+        return parens_.find(paren, target);
+    });
+    return end ? end : &start;
 }
 
 const Symbol* SemanticModel::global(std::string_view name) const {
@@ -1404,7 +1497,7 @@ const Symbol* SemanticModel::global(std::string_view name) const {
 }
 
 const Symbol* SemanticModel::declaration_of(const TreeNode& node) const {
-    const TreeNode* real = resolve(node);
+    const TreeNode* real = resolved(node);
     const NodeFacts* facts = facts_.find(real);
     if (!facts || facts->symbol == no_id) return nullptr;
     if (node_cast<LVal>(real) == nullptr) {
@@ -1539,7 +1632,7 @@ const Symbol* SemanticModel::lookup(std::string_view name, uint32_t offset) cons
 }
 
 const Type* SemanticModel::type_of(const TreeNode& expression) const {
-    const TreeNode* real = resolve(expression);
+    const TreeNode* real = resolved(expression);
     NodeFacts facts;
     if (!facts_of(real, facts) || facts.type == no_id) return nullptr;
     if (facts.symbol != no_id && node_cast<LVal>(real) && symbols_[facts.symbol].is_function())
@@ -1549,13 +1642,13 @@ const Type* SemanticModel::type_of(const TreeNode& expression) const {
 
 std::optional<ConstantValue> SemanticModel::value_of(const TreeNode& expression) const {
     NodeFacts facts;
-    if (!facts_of(resolve(expression), facts) || facts.type == no_id || !(facts.type & NodeFacts::has_value))
+    if (!facts_of(resolved(expression), facts) || facts.type == no_id || !(facts.type & NodeFacts::has_value))
         return std::nullopt;
     return ConstantValue::from_bits(types_[facts.type & NodeFacts::type_mask].base, facts.value);
 }
 
 const Conversion* SemanticModel::conversion_of(const TreeNode& expression) const {
-    auto found = conversion_index_.find(resolve(expression));
+    auto found = conversion_index_.find(resolved(expression));
     return found == conversion_index_.end() ? nullptr : &conversions_[found->second];
 }
 
@@ -1580,7 +1673,7 @@ const std::vector<InitializerElement>* SemanticModel::initializer_of(const TreeN
 }
 
 const std::string* SemanticModel::string_value(const TreeNode& node) const {
-    const TreeNode* real = resolve(node);
+    const TreeNode* real = resolved(node);
     auto* u = node_cast<UnaryExp>(real);
     if (!u || u->kind() != UnaryExp::Kind::String) return nullptr;
     const NodeFacts* facts = facts_.find(real);
@@ -1594,7 +1687,7 @@ bool SemanticModel::has_errors() const {
 }
 
 size_t SemanticModel::side_table_bytes() const {
-    size_t bytes = facts_.bytes();
+    size_t bytes = facts_.bytes() + parens_.bytes();
     bytes += lazy_->occurrences.capacity() * sizeof(Occurrence);
     bytes += conversions_.capacity() * sizeof(Conversion) + conversion_index_.size() * (sizeof(void*) * 2 + 8) +
              conversion_index_.bucket_count() * sizeof(void*);
@@ -1609,6 +1702,7 @@ SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> so
     static const SourceFile empty("", "");
     Analyzer analyzer(model, source ? *source : empty);
     analyzer.run(tree, options.threads);
+    model.parens_.build_index();
     return model;
 }
 

@@ -208,6 +208,7 @@ private:
     std::vector<Scope> scopes_;
     std::vector<Type> types_;  // by id: int, float, void, string, then arrays
     SideTable facts_;
+    ParenTable parens_;
     // Built by the first query that needs it, from the facts.
     struct Lazy {
         std::once_flag occurrences_built;
@@ -215,6 +216,8 @@ private:
     };
     std::shared_ptr<Lazy> lazy_ = std::make_shared<Lazy>();
     bool facts_of(const TreeNode* real, NodeFacts& facts) const;
+    // What resolve(node) gives, in a few steps however deep the parentheses.
+    const TreeNode* resolved(const TreeNode& node) const;
     std::vector<Conversion> conversions_;
     std::vector<std::string> strings_;
     std::unordered_map<const TreeNode*, std::vector<InitializerElement>> initializers_;
