@@ -287,32 +287,21 @@ void parse_piece(const driver& whole, const Piece& piece, Outcome& o) {
     }
 }
 
-// Where the pieces end: for a piece that begins at `begin`, the least size
-// it should have, or 0 when it is the last.
+// Where the pieces end: `count` of them, of about equal size.
 class Plan {
 public:
-    Plan(size_t size, unsigned threads, bool forced) : size_(size), threads_(threads), forced_(forced) {}
+    Plan(size_t size, size_t count) : count_(count), step_(std::max<size_t>(size / count, 1)) {}
 
     // The most pieces there can be.
-    size_t most() const { return forced_ ? threads_ : size_ / smallest + 2; }
+    size_t most() const { return count_; }
 
-    // The least end of piece `index` (0 first), which begins at `begin`; 0:
-    // it runs to the end of the text.
-    size_t target(size_t index, size_t begin) const {
-        if (forced_) return index + 1 < threads_ ? std::max<size_t>(size_ / threads_, 1) * (index + 1) : 0;
-        // Large pieces first, smaller ones as the text runs out, so that the
-        // threads end about together: each a share of what is left.
-        size_t left = size_ - begin;
-        size_t bytes = std::max(smallest, left / (2 * size_t(threads_)));
-        return left < bytes + smallest ? 0 : begin + bytes;
-    }
+    // The least end of piece `index` (0 first); 0: it runs to the end of
+    // the text.
+    size_t target(size_t index) const { return index + 1 < count_ ? step_ * (index + 1) : 0; }
 
 private:
-    // Pieces below this size cost more to start than their share saves.
-    static constexpr size_t smallest = size_t(16) << 10;
-    size_t size_;
-    unsigned threads_;
-    bool forced_;
+    size_t count_;
+    size_t step_;
 };
 
 }  // namespace
@@ -327,8 +316,10 @@ bool parse(driver& whole) {
     if (jobs.threads < 2) return false;
 
     // The pre-scan hands out each piece as soon as it has found the piece's
-    // end, to threads that start before it does; forced, one piece a thread.
-    const Plan plan(text.size(), jobs.threads, jobs.forced);
+    // end, to threads that start before it does. Several pieces a thread, so
+    // that one held up by the machine's other work holds up the rest less;
+    // forced, one each.
+    const Plan plan(text.size(), jobs.forced ? jobs.threads : 4 * size_t(jobs.threads));
     const size_t most = plan.most();
     std::unique_ptr<Piece[]> pieces(new Piece[most]);
     std::vector<Outcome> outcomes(most);
@@ -377,7 +368,7 @@ bool parse(driver& whole) {
     size_t count = 1;  // pieces begun, the last of them not yet ended
     Piece at{0, 0, 1};
     for (;;) {
-        size_t target = plan.target(count - 1, pieces[count - 1].begin);
+        size_t target = plan.target(count - 1);
         Cutter::Found found = target == 0 || count == most ? Cutter::end : cutter.next(target, at);
         if (found == Cutter::unsure) {
             failed = true;

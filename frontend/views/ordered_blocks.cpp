@@ -37,8 +37,8 @@ protected:
 };
 
 // Tasks each thread may have done or in hand beyond the one being written:
-// a worker renders its next block while its last one waits to be written.
-constexpr size_t ahead = 2;
+// the blocks in memory, which at 10 MB of source count against the tree's.
+constexpr size_t ahead = 1;
 
 // Workers that start with the writing; more start while the writer finds
 // its next block not ready. Where the writing is the slow part (a file), a
