@@ -88,6 +88,7 @@ struct Shared {
 
     Piece cut();
     size_t mapped = 0;  // bytes of all runs
+    size_t fresh = 0;   // bytes of the pieces handed to fillers, readied or not
     bool helper_has_work() const { return ready_count + readying < (mapped > larger_tree ? ready_most : 1); }
     void start_helper();
 };
@@ -297,6 +298,7 @@ void Cache::refill(size_t c) {
     } else {
         piece = pool.cut();
     }
+    pool.fresh += static_cast<size_t>(piece.end - piece.begin);
     next = piece.begin;
     end = piece.end;
     if (!pool.helped) return;
@@ -372,6 +374,12 @@ size_t mapped_bytes() {
     Shared& pool = shared();
     std::lock_guard<std::mutex> lock(pool.mutex);
     return pool.mapped;
+}
+
+size_t fresh_bytes() {
+    Shared& pool = shared();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.fresh;
 }
 
 // Instrumented builds take every block from operator new, so that the

@@ -115,18 +115,19 @@ TEST(NodeMemory, ParsingOnSeveralThreadsAgainAndAgainReusesTheTreesGivenBack) {
     const std::string text = program_of_functions(4000);
     const sysy::Jobs saved = sysy::jobs();
     sysy::set_jobs({8, true});
-    std::vector<size_t> mapped;
+    std::vector<size_t> fresh;  // fresh memory taken so far, after each parse
     for (int round = 0; round < 6; ++round) {
         std::thread([&] {
             driver front_end;
             std::unique_ptr<CompUnit> tree(front_end.parse_text(text, "t.sy"));
             ASSERT_NE(tree, nullptr);
         }).join();
-        mapped.push_back(node_memory::mapped_bytes());
+        fresh.push_back(node_memory::fresh_bytes());
     }
     sysy::set_jobs(saved);
     // The second parse may still find some blocks held where its threads
-    // do not look; from then on the trees given back serve. Runs are mapped
-    // in sizes that double, so any growth is large beside the slack.
-    EXPECT_LE(mapped.back() - mapped[1], mapped[0] / 8) << "mapped after each parse: " << testing::PrintToString(mapped);
+    // do not look, and a thread may now and then find none of a size left
+    // and take a piece; each parse taking fresh memory for much of its
+    // tree, as they did, takes a third of it or more each time.
+    EXPECT_LE(fresh[5] - fresh[1], fresh[0] / 2) << "fresh memory after each parse: " << testing::PrintToString(fresh);
 }
