@@ -131,8 +131,13 @@ void driver::recover_after_error() {
     replay_.clear();
     replay_.reserve(repaired.tokens.size());
     for (const recovery::Placed& p : repaired.tokens) {
-        if (p.source >= 0) replay_.push_back(recorded_[static_cast<size_t>(p.source)]);
-        else replay_.push_back(made_up(p.kind, location_of(p.begin, p.end)));
+        if (p.source >= 0) {
+            replay_.push_back(recorded_[static_cast<size_t>(p.source)]);
+            // A token swapped back into order stands at its partner's place.
+            if (tokens[static_cast<size_t>(p.source)].begin != p.begin) replay_.back().location = location_of(p.begin, p.end);
+        } else {
+            replay_.push_back(made_up(p.kind, location_of(p.begin, p.end)));
+        }
     }
     root = nullptr;
     if (!replay_.empty()) {

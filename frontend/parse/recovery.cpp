@@ -74,7 +74,14 @@ enum class Step { shifted, error, accepted };
 
 // One token through the tables, as the generated parser takes it: the
 // reductions it calls for, then its shift, or an error.
-template <class Stack> Step feed(const Tables& t, Stack& stack, int kind, uint32_t place) {
+struct Unobserved {
+    void operator()(int, uint32_t, uint32_t) const {}
+};
+
+// `reduced(rule, first, place)` hears of each reduction: the rule, the
+// place of the first token it covers, that of the token fed.
+template <class Stack, class Observer = Unobserved>
+Step feed(const Tables& t, Stack& stack, int kind, uint32_t place, const Observer& reduced = {}) {
     for (;;) {
         int state = stack.top().state;
         int rule;
@@ -95,6 +102,7 @@ template <class Stack> Step feed(const Tables& t, Stack& stack, int kind, uint32
         if (rule == t.accept_rule) return Step::accepted;
         size_t length = static_cast<size_t>(t.r2[rule]);
         uint32_t first = length ? stack.below(length - 1).first : place;
+        reduced(rule, first, place);
         stack.pop(length);
         int below = stack.top().state;
         int symbol = t.r1[rule];
@@ -140,7 +148,7 @@ constexpr size_t echo_distance = 3;
 constexpr size_t skip_limit = 256;
 
 
-enum class EditKind { insert, remove, replace };
+enum class EditKind { insert, remove, replace, swap };
 
 struct Edit {
     EditKind what = EditKind::insert;
@@ -153,7 +161,10 @@ class Recoverer {
 public:
     Recoverer(const Tables& t, const std::vector<Token>& tokens, const sysy::SourceFile& source,
               const std::string& established, const Options& options)
-        : t_(t), k_(t.kind), in_(tokens), source_(source), established_(established), options_(options) {}
+        : t_(t), k_(t.kind), in_(tokens), source_(source), established_(established), options_(options) {
+        for (size_t rule = 0; rule < t.r1.size(); ++rule)
+            if (t.r1[rule] == t.statement && t.r2[rule] == 2) expression_statement_ = static_cast<int>(rule);
+    }
 
     Result run();
 
@@ -164,6 +175,7 @@ private:
     const sysy::SourceFile& source_;
     const std::string& established_;
     const Options& options_;
+    int expression_statement_ = -1;  // the rule "Stmt: Exp ';'"
 
     // Everything fed to the simulated stack, in order; the first `settled_`
     // of it are also on the settled stack, which lags behind by at most
@@ -219,11 +231,26 @@ private:
     // How many tokens of `sequence` the parse takes from the first `size`
     // entries of `base` (SIZE_MAX: it accepts).
     // `depth`, if given, is the size of the stack where it stopped.
+    // `pointless`, if given, counts the statements that do nothing (an
+    // expression without a call, or nothing) which a ';' put in by the
+    // repair ends or which hold the repair's place, `edited`: rarely what
+    // the repair means to make.
     size_t trial(const std::vector<Placed>& sequence, const std::vector<Entry>& base, size_t size, size_t place,
-                 size_t* depth = nullptr) const {
+                 size_t* depth = nullptr, size_t* pointless = nullptr, size_t edited = SIZE_MAX,
+                 const Placed* after = nullptr) const {
         Overlay stack(base, size);
+        auto at = [&](uint32_t g) -> const Placed& { return g < place ? stream_[g] : sequence[g - place]; };
+        auto reduced = [&](int rule, uint32_t first, uint32_t end) {
+            if (!pointless || t_.r1[rule] != t_.statement || first >= end) return;
+            const Placed& last = at(end - 1);
+            if (last.kind != k_.semicolon || (last.source >= 0 && !(first <= edited && edited < end))) return;
+            if (rule == expression_statement_)
+                for (uint32_t g = first; g + 2 < end; ++g)
+                    if (at(g).kind == k_.identifier && at(g + 1).kind == k_.lb) return;
+            if (rule == expression_statement_ || first + 1 == end) ++*pointless;
+        };
         for (size_t i = 0; i < sequence.size(); ++i) {
-            Step s = feed(t_, stack, sequence[i].kind, static_cast<uint32_t>(place + i));
+            Step s = feed(t_, stack, sequence[i].kind, static_cast<uint32_t>(place + i), reduced);
             if (s == Step::accepted) return std::numeric_limits<size_t>::max();
             if (s == Step::error) {
                 if (depth) *depth = stack.size();
@@ -231,6 +258,9 @@ private:
             }
         }
         if (depth) *depth = stack.size();
+        // The token after, only for the reductions it calls for: a statement
+        // the sequence ends is complete then.
+        if (after) feed(t_, stack, after->kind, static_cast<uint32_t>(place + sequence.size()), reduced);
         return sequence.size();
     }
 
@@ -260,7 +290,9 @@ private:
     std::string after_what(const std::vector<Placed>& before) const;
     // The innermost '(' / '[' / '{' still open on `stack`.
     const Placed* opener(int kind, const Overlay& stack) const;
-    void indentation_note(const Placed& opened, const Placed& wrong, std::vector<Diagnostic>& notes) const;
+    void indentation_note(const Placed& opened, const Placed& wrong, std::vector<Diagnostic>& notes);
+    // The '{' tokens an indentation note spoke of: each lost '}' is another.
+    std::vector<size_t> noted_blocks_;
 };
 
 Diagnostic Recoverer::error_at(SourceRange range, std::string message, const Placed& wrong) const {
@@ -329,15 +361,21 @@ const Placed* Recoverer::opener(int kind, const Overlay& stack) const {
 
 namespace {
 
-// The indentation of a line: its leading spaces and tabs, a tab as 8.
-int indentation(std::string_view line) {
+// The indentation of a line: its leading spaces and tabs, a tab as `tab`
+// columns.
+int indentation(std::string_view line, int tab) {
     int width = 0;
     for (char c : line) {
         if (c == ' ') ++width;
-        else if (c == '\t') width = (width / 8 + 1) * 8;
+        else if (c == '\t') width = (width / tab + 1) * tab;
         else return width;
     }
     return -1;  // a blank line
+}
+
+bool comment_line(std::string_view line) {
+    size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && (line.compare(first, 2, "//") == 0 || line.compare(first, 2, "/*") == 0);
 }
 
 }  // namespace
@@ -346,16 +384,32 @@ int indentation(std::string_view line) {
 // parser matched them) stands less indented than its line, while a line
 // before that '}' is less indented than the block's first line: the block
 // must have ended before that line.
-void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std::vector<Diagnostic>& notes) const {
+void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std::vector<Diagnostic>& notes) {
     if (opened.source < 0) return;
+    // A tab is 8 columns, unless the file indents some lines with tabs and
+    // others with spaces in steps of 4, as an editor with tabs of 4 does.
+    int tab = 8;
+    {
+        bool tabs = false, fours = false;
+        for (uint32_t line = 1; line <= source_.line_count() && !(tabs && fours); ++line) {
+            std::string_view text = source_.line_text(line);
+            if (!text.empty() && text[0] == '\t') tabs = true;
+            size_t spaces = text.find_first_not_of(' ');
+            if (spaces != std::string_view::npos && spaces % 8 == 4 && text[spaces] != '\t') fours = true;
+        }
+        if (tabs && fours) tab = 4;
+    }
     size_t from = static_cast<size_t>(opened.source), to = wrong.source >= 0 ? static_cast<size_t>(wrong.source) : in_.size();
     for (size_t b = from; b < to && b < in_.size(); ++b) {
-        // A block's '{' (not an initializer's): after ')', '{', '}', ';' or 'else'.
+        // A block's '{', not an initializer's (after '=' or ',', or after
+        // a '{' that is one); also where the ')' before it is what was lost.
         if (in_[b].kind != k_.blb || b == 0) continue;
-        int before = in_[b - 1].kind;
-        if (before != k_.rb && before != k_.blb && before != k_.brb && before != k_.semicolon &&
-            t_.names[static_cast<size_t>(before)] != "ELSE")
-            continue;
+        if (std::find(noted_blocks_.begin(), noted_blocks_.end(), b) != noted_blocks_.end()) continue;
+        auto initializer = [&](size_t i) {
+            int before = in_[i - 1].kind;
+            return before == k_.assign || before == k_.comma;
+        };
+        if (initializer(b) || (in_[b - 1].kind == k_.blb && b >= 2 && initializer(b - 1))) continue;
         int depth = 0;
         size_t m = b;
         for (; m < in_.size(); ++m) {
@@ -363,33 +417,59 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
             else if (in_[m].kind == k_.brb && --depth == 0) break;
         }
         sysy::SourcePosition open_at = source_.position(in_[b].begin);
-        int open_indent = indentation(source_.line_text(open_at.line));
+        int open_indent = indentation(source_.line_text(open_at.line), tab);
         uint32_t close_line = m < in_.size() ? source_.position(in_[m].begin).line : source_.line_count() + 1;
-        if (m < in_.size() && indentation(source_.line_text(close_line)) >= open_indent) continue;
+        if (m < in_.size() && indentation(source_.line_text(close_line), tab) >= open_indent) continue;
         // The block's own lines are indented deeper than the '{' line; the
         // first line back out of that depth is past its end.
         int body_indent = -1;
         for (uint32_t line = open_at.line + 1; line < close_line && line <= source_.line_count() && body_indent < 0; ++line)
-            body_indent = indentation(source_.line_text(line));
-        if (body_indent <= open_indent) continue;
-        for (uint32_t line = open_at.line + 1; line < close_line && line <= source_.line_count(); ++line) {
-            std::string_view text = source_.line_text(line);
-            int indent = indentation(text);
-            if (indent < 0 || indent >= body_indent) continue;
-            size_t first = text.find_first_not_of(" \t");
-            if (text[first] == '}') break;  // its own '}' (or an outer one) comes first
-            if (text.compare(first, 2, "//") == 0 || text.compare(first, 2, "/*") == 0) continue;
-            // The end of the last token before that line: where the '}' goes.
-            uint32_t line_begin = source_.offset(line, 1);
+            if (!comment_line(source_.line_text(line))) body_indent = indentation(source_.line_text(line), tab);
+        // A block that begins with code on the '{' line and whose next line
+        // is no deeper ended on its own line.
+        if (body_indent <= open_indent && b + 1 < in_.size() && in_[b + 1].kind != k_.brb &&
+            source_.position(in_[b + 1].begin).line == open_at.line && open_at.line < close_line) {
             size_t last = b;
-            while (last + 1 < in_.size() && in_[last + 1].begin < line_begin) ++last;
-            uint32_t at = in_[last].end;
-            Diagnostic note = note_at(
-                {at, at}, sysy::format_message(DiagnosticKind::indentation, {std::to_string(open_at.line)}),
-                DiagnosticKind::indentation);
-            notes.push_back(std::move(note));
+            while (last + 1 < in_.size() && source_.position(in_[last + 1].begin).line == open_at.line) ++last;
+            notes.push_back(note_at({in_[last].end, in_[last].end},
+                                    sysy::format_message(DiagnosticKind::indentation, {std::to_string(open_at.line)}),
+                                    DiagnosticKind::indentation));
+            noted_blocks_.push_back(b);
             return;
         }
+        if (body_indent <= open_indent) continue;
+        // The first line less indented than the body: the block ended
+        // before it. Else, when the '}' it got is an outer one (less
+        // indented than the '{' line), its own was lost just before that.
+        uint32_t ended_before = 0;
+        bool own_close = false;
+        for (uint32_t line = open_at.line + 1; line < close_line && line <= source_.line_count(); ++line) {
+            std::string_view text = source_.line_text(line);
+            int indent = indentation(text, tab);
+            if (indent < 0 || indent >= body_indent) continue;
+            size_t first = text.find_first_not_of(" \t");
+            if (text[first] == '}') {
+                own_close = true;  // its own '}' (or an outer one) comes first
+                break;
+            }
+            if (text.compare(first, 2, "//") == 0 || text.compare(first, 2, "/*") == 0) continue;
+            ended_before = line;
+            break;
+        }
+        if (own_close) continue;
+        if (ended_before == 0) {
+            if (m >= in_.size()) continue;
+            ended_before = close_line;
+        }
+        // The end of the last token before that line: where the '}' goes.
+        uint32_t line_begin = source_.offset(ended_before, 1);
+        size_t last = b;
+        while (last + 1 < in_.size() && in_[last + 1].begin < line_begin) ++last;
+        uint32_t at = in_[last].end;
+        notes.push_back(note_at({at, at}, sysy::format_message(DiagnosticKind::indentation, {std::to_string(open_at.line)}),
+                                DiagnosticKind::indentation));
+        noted_blocks_.push_back(b);
+        return;
     }
 }
 
@@ -516,9 +596,13 @@ bool Recoverer::try_habit(const Placed& wrong, bool report_it) {
     return true;
 }
 
+// An echo (`report_it` false) is mended the plain way: no swaps, no
+// preferences that take tokens out one at a time, so that a run of echoes
+// (a thousand '1 1 1 ...') ends in a few repairs, not one per token.
 bool Recoverer::try_single(const Placed& wrong, bool report_it) {
     std::vector<Placed> window(stream_.begin() + static_cast<std::ptrdiff_t>(settled_), stream_.end());
     std::vector<Placed> ahead = peek(look_ahead);
+    const std::vector<Placed> beyond = peek(look_ahead + 1);
     const bool at_end = wrong.kind == k_.end;
     struct Candidate {
         Edit edit;
@@ -529,27 +613,36 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
     // more than one token may be missing, a repair that leaves less open
     // (a smaller stack) goes further.
     size_t best_reach = 0;
+    // The window, the wrong token and what follows, as one sequence; an
+    // edit at `at` changes it there (a swap exchanges `at` and the next).
+    const size_t w = window.size();
+    std::vector<Placed> all(window);
+    all.push_back(wrong);
+    all.insert(all.end(), ahead.begin(), ahead.end());
+    auto edited_sequence = [&](const Edit& edit) {
+        std::vector<Placed> sequence(all);
+        auto at = sequence.begin() + static_cast<std::ptrdiff_t>(edit.at);
+        if (edit.what == EditKind::insert) sequence.insert(at, Placed{edit.kind, -1, 0, 0});
+        else if (edit.what == EditKind::replace) *at = Placed{edit.kind, -1, 0, 0};
+        else if (edit.what == EditKind::remove) sequence.erase(at);
+        else std::iter_swap(at, at + 1);
+        return sequence;
+    };
     auto consider = [&](const Edit& edit) {
-        std::vector<Placed> sequence;
-        sequence.reserve(window.size() + 2 + ahead.size());
-        size_t wrong_index = 0;
-        for (size_t i = 0; i <= window.size(); ++i) {
-            const Placed& token = i < window.size() ? window[i] : wrong;
-            if (i == edit.at) {
-                if (edit.what == EditKind::insert) sequence.push_back({edit.kind, -1, 0, 0});
-                else if (edit.what == EditKind::replace) sequence.push_back({edit.kind, -1, 0, 0});
-                if (edit.what != EditKind::insert) {
-                    if (i == window.size()) wrong_index = sequence.size();
-                    continue;
-                }
-            }
-            if (i == window.size()) wrong_index = sequence.size();
-            sequence.push_back(token);
-        }
-        for (const Placed& p : ahead) sequence.push_back(p);
+        std::vector<Placed> sequence = edited_sequence(edit);
+        // Where the parse must get past: the wrong token's place, or both
+        // tokens of a swap.
+        size_t wrong_index = edit.what == EditKind::insert ? w + 1
+                           : edit.what == EditKind::remove ? (edit.at < w ? w - 1 : w)
+                           : edit.what == EditKind::swap ? std::max(w, edit.at + 1)
+                           : w;
         size_t need = sequence.size();  // all of it: the window, the wrong token (unless removed), what follows
-        size_t depth = 0;
-        size_t reach = trial(sequence, settled_stack_, settled_stack_.size(), settled_, &depth);
+        size_t depth = 0, pointless = 0;
+        // The place the edit holds in the edited sequence: what it put in,
+        // or the token after what it took out.
+        size_t edited = settled_ + edit.at + (edit.what == EditKind::swap);
+        size_t reach = trial(sequence, settled_stack_, settled_stack_.size(), settled_, &depth, &pointless, edited,
+                             beyond.size() > look_ahead ? &beyond.back() : nullptr);
         if (reach == std::numeric_limits<size_t>::max()) reach = need;
         reach = std::min(reach, need);
         if (at_end) {
@@ -563,33 +656,50 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             // which replay more of the window, are not ahead for that.
             reach = reach == need ? std::numeric_limits<size_t>::max() / 2 : reach - wrong_index;
         }
+        Edit costed = edit;
+        if (report_it) costed.cost += 6 * static_cast<int>(pointless);
         if (reach > best_reach) {
             best_reach = reach;
             found.clear();
         }
-        if (reach == best_reach) found.push_back({edit, reach});
+        if (reach == best_reach) found.push_back({costed, reach});
     };
-    for (size_t at = 0; at <= window.size(); ++at) {
-        int back = static_cast<int>(window.size() - at) * 2;
+    auto text_of = [&](const Placed& p) { return p.source >= 0 ? source_.text_of({p.begin, p.end}) : std::string_view(); };
+    auto value = [&](int kind) {
+        return kind == k_.identifier || kind == k_.intconst || kind == k_.floatconst || kind == k_.string;
+    };
+    for (size_t at = 0; at <= w; ++at) {
+        int back = static_cast<int>(w - at) * 2;
         for (int kind = 3; kind < t_.ntokens; ++kind) {
             if (kind == k_.end) continue;
             int cost = kind == k_.semicolon || kind == k_.rb || kind == k_.mrb ? 1 : kind == k_.brb ? 2
-                     : expression_start(kind) || kind == k_.comma ? 4 : 5;
+                     : expression_start(kind) || kind == k_.comma || kind == k_.assign ? 4 : 5;
             consider({EditKind::insert, at, kind, cost + back});
-            if (!(at == window.size() && at_end)) {
+            if (!(at == w && at_end)) {
                 // Putting something in a bracket's place: dearer still.
-                int replaced = at < window.size() ? window[at].kind : wrong.kind;
+                int replaced = all[at].kind;
                 bool structure = closer(replaced) || replaced == k_.lb || replaced == k_.mlb || replaced == k_.blb;
                 consider({EditKind::replace, at, kind, cost + 2 + (structure ? 3 : 0) + back});
             }
         }
-        // Taking out a bracket or a ';' undoes structure, rarely what is
-        // wrong: dearer than putting in an operand.
-        if (!(at == window.size() && at_end)) {
-            int kind = at < window.size() ? window[at].kind : wrong.kind;
-            bool structure = closer(kind) || kind == k_.lb || kind == k_.mlb || kind == k_.blb;
-            consider({EditKind::remove, at, 0, (structure ? 5 : 3) + back});
-        }
+        if (at == w && at_end) continue;
+        const Placed& here = all[at];
+        // Taking out a bracket, a ';' or a ',' undoes structure: rarely what
+        // is wrong, dearer than putting in what is missing. A token written
+        // twice over is the cheapest to take out.
+        const Placed* previous = at > 0 ? &all[at - 1] : (settled_ > 0 ? &stream_[settled_ - 1] : nullptr);
+        bool repeated = report_it && previous && previous->source >= 0 && here.source >= 0 && previous->kind == here.kind &&
+                        here.kind != k_.comma &&
+                        text_of(*previous) == text_of(here) &&
+                        source_.position(previous->begin).line == source_.position(here.begin).line;
+        bool structure = closer(here.kind) || here.kind == k_.lb || here.kind == k_.mlb || here.kind == k_.blb ||
+                         here.kind == k_.comma;
+        // Two tokens the wrong way round (before a deletion at the same cost:
+        // it keeps every token).
+        if (report_it && at + 1 < all.size() && all[at + 1].kind != k_.end && all[at + 1].kind != here.kind &&
+            here.source >= 0 && all[at + 1].source >= 0)
+            consider({EditKind::swap, at, 0, 3 + back});
+        consider({EditKind::remove, at, 0, (repeated ? 0 : structure ? 5 : 3) + back});
     }
     if (found.empty()) return false;
     // A repair must let the parse go on past the wrong token and a few more,
@@ -618,7 +728,7 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
         for (size_t i = 0; i < edit.at; ++i) feed(t_, at_edit, window[i].kind, static_cast<uint32_t>(settled_ + i));
         // The opener an inserted closer matches is open once the
         // reductions before it are done.
-        reduce_for(t_, at_edit, edit.what == EditKind::remove ? target.kind : edit.kind);
+        reduce_for(t_, at_edit, edit.what == EditKind::remove || edit.what == EditKind::swap ? target.kind : edit.kind);
         bool one = working.size() == 1 || closer(edit.kind);
         // Several ways to begin an expression: an expression is missing.
         size_t starts = 0;
@@ -637,16 +747,46 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             logic = reach == std::numeric_limits<size_t>::max() || reach >= instead.size();
         }
         std::string spelled = describe(edit.kind, nullptr);
-        if (logic) {
+        // Only operators that join two operands would do: one is missing
+        // between the token before and the target.
+        auto joins = [&](int kind) {
+            return kind == k_.add || kind == k_.sub || kind == k_.mul || kind == k_.div || kind == k_.mod ||
+                   kind == k_.lt || kind == k_.gt || kind == k_.le || kind == k_.ge || kind == k_.equ ||
+                   kind == k_.ne || kind == k_.and_ || kind == k_.or_;
+        };
+        bool operators = edit.what == EditKind::insert && working.size() > 1 &&
+                         std::all_of(working.begin(), working.end(), joins);
+        const std::string before_name = before ? t_.names[static_cast<size_t>(before->kind)] : "";
+        if (edit.what == EditKind::swap) {
+            const Placed& next = all[edit.at + 1];
+            d = error_at({target.begin, next.end},
+                         "expected " + describe(next.kind, &next) + " before " + describe(target.kind, &target) +
+                             ", not after it",
+                         target);
+            d.fixits.push_back({{target.begin, next.end},
+                                std::string(text_of(next)) + std::string(source_.text_of({target.end, next.begin})) +
+                                    std::string(text_of(target))});
+        } else if (operators) {
+            d = error_at({target.begin, target.end}, "expected an operator before " + describe(target.kind, &target), target);
+        } else if (logic) {
             d = error_at({wrong.begin, wrong.end}, "", wrong);
             d.message = messages::syntax_error(d.unexpected, source_.text_of({wrong.begin, wrong.end}), d.expected);
             notes.push_back(note_at({wrong.begin, wrong.end}, sysy::format_message(DiagnosticKind::hint)));
         } else if (edit.what == EditKind::insert && one && edit.kind == k_.brb) {
-            d = error_at({wrong.begin, wrong.end}, "expected '}'", wrong);
+            // Found on a later line, a '}' lost at the end of the block is
+            // said there, after the token before it, as a lost ';' is.
+            SourceRange where{wrong.begin, wrong.end};
+            if (!at_end && before && source_.position(before->end).line < source_.position(target.begin).line)
+                where = {after_before, after_before};
+            d = error_at(where, "expected '}'", wrong);
             if (const Placed* open = opener(k_.blb, at_edit)) {
                 notes.push_back(note_at({open->begin, open->end}, sysy::format_message(DiagnosticKind::opener, {"{"}), DiagnosticKind::opener));
                 indentation_note(*open, wrong, notes);
             }
+        } else if (edit.what == EditKind::insert && one && edit.kind == k_.blb && (before_name == "RB" || before_name == "ELSE")) {
+            // A body's '{' lost: said after the head, as a lost ';' is.
+            d = error_at({after_before, after_before}, "expected '{'", target);
+            d.fixits.push_back({{after_before, after_before}, "{"});
         } else if (edit.what == EditKind::insert && one && closer(edit.kind)) {
             std::vector<Placed> prior(stream_.begin(), stream_.begin() + static_cast<std::ptrdiff_t>(settled_));
             prior.insert(prior.end(), window.begin(), window.begin() + static_cast<std::ptrdiff_t>(edit.at));
@@ -661,9 +801,10 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
                                             sysy::format_message(DiagnosticKind::opener, {open_kind == k_.lb ? "(" : "["}),
                                             DiagnosticKind::opener));
         } else if (edit.what == EditKind::insert && one) {
-            std::string what = expression_start(edit.kind) ? "expression"
-                             : edit.kind == k_.identifier ? "identifier" : spelled;
-            if (edit.kind == k_.identifier && !expression_start(k_.identifier)) what = "identifier";
+            // A value is an expression; a '(' or an operator is itself.
+            std::string what = value(edit.kind) ? "expression" : spelled;
+            if (edit.kind == k_.lb && (before_name == "IF" || before_name == "WHILE"))
+                what += " after " + describe(before->kind, before);
             // An identifier alone, where no expression could stand, is a name.
             if (edit.kind == k_.identifier) {
                 bool expression_here = false;
@@ -685,6 +826,12 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             if (!d.fixits.empty() && d.fixits.back().replacement.empty()) d.fixits.clear();
         } else if (expression) {
             d = error_at({target.begin, target.end}, "expected expression", target);
+        } else if (edit.what == EditKind::insert && working.size() <= 3) {
+            // A few tokens would do there: those.
+            std::string message = "expected ";
+            for (size_t i = 0; i < working.size(); ++i)
+                message += (i == 0 ? "" : i + 1 == working.size() ? " or " : ", ") + describe(working[i], nullptr);
+            d = error_at({target.begin, target.end}, message + " before " + describe(target.kind, &target), target);
         } else {
             // Several repairs would do: what could stand there.
             d = error_at({target.begin, target.end}, "", target);
@@ -692,21 +839,29 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
         }
     }
 
-    // Apply: the window and the wrong token go back to the input, edited.
-    std::vector<Placed> edited;
-    for (size_t i = 0; i <= window.size(); ++i) {
-        const Placed& token = i < window.size() ? window[i] : wrong;
-        if (i == edit.at) {
-            uint32_t at = edit.what == EditKind::replace ? token.begin : edited.empty() ? after_before : edited.back().end;
-            if (edit.what != EditKind::remove) edited.push_back({edit.kind, -1, at, at});
-            if (edit.what != EditKind::insert) continue;
-        }
-        edited.push_back(token);
+    // Apply: the window and the wrong token (and the token after it, which
+    // a swap there takes) go back to the input, edited.
+    const bool takes_next = edit.what == EditKind::swap && edit.at == w;
+    std::vector<Placed> edited(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(w + 1 + takes_next));
+    auto place = edited.begin() + static_cast<std::ptrdiff_t>(edit.at);
+    if (edit.what == EditKind::insert) {
+        uint32_t at = edit.at > 0 ? edited[edit.at - 1].end : after_before;
+        edited.insert(place, Placed{edit.kind, -1, at, at});
+    } else if (edit.what == EditKind::replace) {
+        *place = Placed{edit.kind, -1, place->begin, place->begin};
+    } else if (edit.what == EditKind::remove) {
+        edited.erase(place);
+    } else {
+        // Each keeps its text; the places stay in order.
+        std::swap(place->kind, (place + 1)->kind);
+        std::swap(place->source, (place + 1)->source);
     }
+    if (takes_next) drop_input(1);
     unwind();
     for (size_t i = edited.size(); i-- > 0;) pending_.push_front(edited[i]);
     // What was made up or taken out: the item there is not the file's.
-    bool harmless = (edit.what == EditKind::insert && closer(edit.kind)) || edit.what == EditKind::remove;
+    bool harmless = (edit.what == EditKind::insert && (closer(edit.kind) || edit.kind == k_.blb)) ||
+                    edit.what == EditKind::remove;
     if (!harmless) result_.broken.push_back({target.begin, target.end});
     quiet_until_ = stream_.size() + edited.size() + echo_distance;
     if (report_it) report(std::move(d), std::move(notes));

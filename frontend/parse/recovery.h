@@ -23,6 +23,8 @@ struct Tables {
     std::vector<int> pact, defact, pgoto, defgoto, table, check, r1, r2, stos;
     int pact_ninf = 0, table_ninf = 0, last = 0, ntokens = 0;
     int accept_rule = 1;  // "Begin: CompUnit END": its action accepts
+    // The statement's symbol: its one rule of two symbols is "Exp ';'".
+    int statement = -1;
     // Symbol numbers of the tokens recovery knows by name.
     struct Kinds {
         int error, end, identifier, intconst, floatconst, string, semicolon, comma, lb, rb, blb, brb, mlb, mrb,

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -165,6 +166,12 @@ bool names_problem(const Mutation& m, const std::string& message) {
     if (value && (message.find("expression") != std::string::npos || message.find("identifier") != std::string::npos ||
                   message.find(m.token) != std::string::npos))
         return true;
+    // A lost operator between two operands: saying that an operator is
+    // missing there names it, as "expression" does a lost value.
+    const std::string joining[] = {"+", "-", "*", "/", "%", "<", ">", "<=", ">=", "==", "!=", "&&", "||"};
+    if (m.kind == Kind::remove && std::find(std::begin(joining), std::end(joining), m.token) != std::end(joining) &&
+        message.find("expected an operator") != std::string::npos)
+        return true;
     return false;
 }
 
@@ -226,11 +233,16 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
     for (const auto& e : std::filesystem::recursive_directory_iterator(corpus))
         if (e.path().extension() == ".sy") files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    std::mt19937 random(20261221);
+    // SYSY_MUTATION_SEED draws other mutants: the figures are to hold on
+    // mutants the repairs were not tuned on.
+    const char* seed = std::getenv("SYSY_MUTATION_SEED");
+    std::mt19937 random(seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 20261221u);
     std::shuffle(files.begin(), files.end(), random);
     Figures f;
     const char* dump = std::getenv("SYSY_MUTANTS_OUT");  // for comparing with clang
     std::ofstream manifest;
+    // A line per program: its name, the corpus program it was made from,
+    // then for each mutation its kind, token, line and line before.
     if (dump) manifest.open(std::string(dump) + "/manifest.tsv");
     int written = 0;
     for (size_t n = 0; n < files.size() && f.mutants < 400; ++n) {
@@ -260,6 +272,8 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
         if (std::getenv("SYSY_MUTANTS_SHOW") && (!here || !named))
             std::printf("-- %s at %u/%u '%s': %u (%zu notes): %s\n", kind_names[k], m.line, m.line_before,
                         m.token.c_str(), line, p.note_lines.front().size(), first.message.c_str());
+        if (std::getenv("SYSY_MUTANTS_SHOW") && (!here || !named))
+            std::printf("   %s\n", std::string(p.recovered.source->line_text(m.line)).c_str());
         if (kind == Kind::drop_semicolon) {
             ++f.semicolons;
             f.semicolons_on_line += line == m.line || line == m.line_before;
@@ -267,7 +281,8 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
         if (dump) {
             std::string name = "m" + std::to_string(written++) + ".sy";
             std::ofstream(std::string(dump) + "/" + name) << m.text;
-            manifest << name << "\t" << kind_names[k] << "\t" << m.line << "\t" << m.line_before << "\n";
+            manifest << name << "\t" << files[n].string() << "\t" << kind_names[k] << "\t" << m.token << "\t" << m.line
+                     << "\t" << m.line_before << "\n";
         }
     }
     // Three far apart: one in each third of a program's tokens.
@@ -278,7 +293,7 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
         size_t count = lexemes(text).size();
         if (count < 120) continue;
         std::vector<uint32_t> lines;
-        std::vector<std::string> kinds;
+        std::vector<std::string> kinds, tokens;
         bool ok = true;
         // Each made on the original and an error by itself; applied from the
         // last third back, so that the earlier places stay where they are.
@@ -297,12 +312,23 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
                 lines.push_back(m.line);
                 lines.push_back(m.line_before);
                 kinds.push_back(kind_names[static_cast<int>(m.kind)]);
+                tokens.push_back(m.token);
             }
         }
         if (!ok) continue;
         Parsed p;
         if (!parse_both(text, p)) continue;
         check_established(p, f);
+        if (dump) {
+            // Its mutations in program order.
+            std::string name = "t" + std::to_string(f.triples) + ".sy";
+            std::ofstream(std::string(dump) + "/" + name) << text;
+            manifest << name << "\t" << files[(n * 7 + 3) % files.size()].string();
+            for (size_t j = lines.size(); j >= 2; j -= 2)
+                manifest << "\t" << kinds[j / 2 - 1] << "\t" << tokens[j / 2 - 1] << "\t" << lines[j - 2] << "\t"
+                         << lines[j - 1];
+            manifest << "\n";
+        }
         ++f.triples;
         f.triple_errors += static_cast<int>(p.errors.size());
         for (size_t j = 0; j < lines.size(); j += 2) {
@@ -314,7 +340,7 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
             }
             f.triple_found += found;
             if (!found && std::getenv("SYSY_MUTANTS_SHOW")) {
-                std::printf("-- three: missed %s at %u/%u; errors at", kinds[j / 2].c_str(), lines[j], lines[j + 1]);
+                std::printf("-- three t%d: missed %s at %u/%u; errors at", f.triples - 1, kinds[j / 2].c_str(), lines[j], lines[j + 1]);
                 for (const auto& e : p.errors) std::printf(" %u", p.recovered.source->position(e.range.begin).line);
                 std::printf("\n");
             }
@@ -333,13 +359,11 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
     std::printf("first error's established line unchanged: %d of %d\n", f.established_same, f.established_checked);
     ASSERT_GT(f.mutants, 300);
     EXPECT_EQ(f.established_same, f.established_checked);
-    // The targets, where they are met; docs/recovery.md gives the two that
-    // are not yet (named 95 %, 2.9 of three found), why, and holds them at
-    // what they are.
+    // The targets.
     EXPECT_GE(pct(f.on_line, f.mutants), 95.0);
-    EXPECT_GE(pct(f.named, f.mutants), 93.0);
+    EXPECT_GE(pct(f.named, f.mutants), 95.0);
     EXPECT_EQ(f.semicolons_on_line, f.semicolons);
-    EXPECT_GE(1.0 * f.triple_found / f.triples, 2.85);
+    EXPECT_GE(1.0 * f.triple_found / f.triples, 2.9);
     EXPECT_LE(f.triple_errors / (3.0 * f.triples), 1.2);
 }
 

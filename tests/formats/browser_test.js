@@ -224,6 +224,37 @@ async function run() {
       await page.close();
     }
 
+    // ---- An error of no width: a caret where the ';' goes ----
+    {
+      const { page, errors } = await open(browser, 'missing.html');
+      const shown = await page.evaluate(() => {
+        const row = document.querySelector('#source .ln.error');
+        const caret = row && row.querySelector('.err-at');
+        const text = row && row.querySelector('.tx');
+        // The caret's left edge against the right edge of the text before it.
+        const pieces = text ? [...text.children].filter((e) => e !== caret && e.textContent) : [];
+        const last = pieces.length ? pieces[pieces.length - 1] : null;
+        const range = document.createRange();
+        if (last) range.selectNodeContents(last);
+        const end = last ? range.getBoundingClientRect().right : NaN;
+        return {
+          line: row && row.querySelector('.no').textContent,
+          at: caret && caret.dataset.at,
+          before: last && last.textContent,
+          gap: caret ? Math.abs(caret.getBoundingClientRect().left - end) : NaN,
+          visible: caret ? caret.getBoundingClientRect().height > 0 && getComputedStyle(caret).visibility !== 'hidden' : false,
+          message: row && (row.querySelector('.msg') || { textContent: '' }).textContent,
+        };
+      });
+      check(shown.line === '4', 'the missing semicolon is marked on line 4: ' + shown.line);
+      check(shown.at === '79' && shown.before === '    a = a + 2', 'by a caret after "2": ' + shown.at + ' ' + JSON.stringify(shown.before));
+      check(shown.visible && shown.gap < 2, 'drawn at the end of the text: ' + shown.gap);
+      check(shown.message.includes("expected ';' after expression"), 'with its message: ' + shown.message);
+      await page.screenshot({ path: path.join(pages, 'missing.png') });
+      check(errors.length === 0, 'no script errors: ' + errors.join('; '));
+      await page.close();
+    }
+
     // ---- A warning is no error ----
     {
       const { page, errors } = await open(browser, 'crlf.html');

@@ -39,6 +39,10 @@ pages="$work/pages"
     { echo "page.sy: no analysed page"; exit 1; }
 "$frontend" --emit=html --diagnostics=bison "$here/programs/syntax_error.sy" > "$pages/failed.html" 2>/dev/null
 [ $? -eq 1 ] || { echo "syntax_error.sy: expected exit status 1"; exit 1; }
+# The same in the option mode's own messages: the missing ';' is an empty
+# range after the token before it.
+"$frontend" --emit=html "$here/programs/syntax_error.sy" > "$pages/missing.html" 2>/dev/null
+[ $? -eq 1 ] || { echo "syntax_error.sy: expected exit status 1 for its page"; exit 1; }
 # A program of 1 MB, as the benchmark makes them.
 if [ ! -s "$pages/big.sy" ]; then
     python3 -c "import sys; sys.dont_write_bytecode = True; sys.path.insert(0, sys.argv[1]); import gen; \

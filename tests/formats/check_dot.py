@@ -59,10 +59,15 @@ def main(argv):
          ["\"a\ufffd b\ufffd c\u0085 d\"", "putf"], []),
         ("syntax-error", [failed], 1,
          ["5:5: error: unexpected 'return', expected ';'"], ["CompUnit", "FuncDef"]),
+        # The option mode's message: an error of no width, where the ';'
+        # goes, after the token before it.
+        ("missing-semicolon", ["--diagnostics=human", failed], 1,
+         ["4:14: error: expected ';' after expression"], ["CompUnit", "FuncDef"]),
     ]
     faults = []
     for name, args, status, wanted, unwanted in cases:
-        run = subprocess.run([frontend, "--emit=dot", "--diagnostics=bison"] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        given = [] if any(a.startswith("--diagnostics") for a in args) else ["--diagnostics=bison"]
+        run = subprocess.run([frontend, "--emit=dot"] + given + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         if run.returncode != status:
             faults.append("%s: exit status %d, not %d: %s" % (name, run.returncode, status, run.stderr[:200]))
         with open(os.path.join(out_dir, name + ".dot"), "wb") as f:
