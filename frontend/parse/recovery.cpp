@@ -293,6 +293,7 @@ private:
     void indentation_note(const Placed& opened, const Placed& wrong, std::vector<Diagnostic>& notes);
     // The '{' tokens an indentation note spoke of: each lost '}' is another.
     std::vector<size_t> noted_blocks_;
+    int tab_ = 0;  // the columns of a tab, found at the first note
 };
 
 Diagnostic Recoverer::error_at(SourceRange range, std::string message, const Placed& wrong) const {
@@ -388,8 +389,8 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
     if (opened.source < 0) return;
     // A tab is 8 columns, unless the file indents some lines with tabs and
     // others with spaces in steps of 4, as an editor with tabs of 4 does.
-    int tab = 8;
-    {
+    if (tab_ == 0) {
+        tab_ = 8;
         bool tabs = false, fours = false;
         for (uint32_t line = 1; line <= source_.line_count() && !(tabs && fours); ++line) {
             std::string_view text = source_.line_text(line);
@@ -397,8 +398,9 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
             size_t spaces = text.find_first_not_of(' ');
             if (spaces != std::string_view::npos && spaces % 8 == 4 && text[spaces] != '\t') fours = true;
         }
-        if (tabs && fours) tab = 4;
+        if (tabs && fours) tab_ = 4;
     }
+    const int tab = tab_;
     size_t from = static_cast<size_t>(opened.source), to = wrong.source >= 0 ? static_cast<size_t>(wrong.source) : in_.size();
     for (size_t b = from; b < to && b < in_.size(); ++b) {
         // A block's '{', not an initializer's (after '=' or ',', or after
@@ -788,7 +790,11 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it) {
             d = error_at({after_before, after_before}, "expected '{'", target);
             d.fixits.push_back({{after_before, after_before}, "{"});
         } else if (edit.what == EditKind::insert && one && closer(edit.kind)) {
-            std::vector<Placed> prior(stream_.begin(), stream_.begin() + static_cast<std::ptrdiff_t>(settled_));
+            // The statement's tokens so far (a tail of the stream: copying
+            // all of it for each error would cost as much as the file).
+            const size_t tail = std::min<size_t>(settled_, 4096);
+            std::vector<Placed> prior(stream_.begin() + static_cast<std::ptrdiff_t>(settled_ - tail),
+                                      stream_.begin() + static_cast<std::ptrdiff_t>(settled_));
             prior.insert(prior.end(), window.begin(), window.begin() + static_cast<std::ptrdiff_t>(edit.at));
             std::string message = "expected " + spelled;
             if (edit.kind == k_.semicolon) message += " " + after_what(prior);

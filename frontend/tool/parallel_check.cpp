@@ -23,10 +23,8 @@ namespace {
 // A test suite's way: the files are checked on several threads. The first
 // file not yet written out (the one in front) writes straight to the
 // process's streams; the files behind it hold their output in memory, in
-// the order it was written, until their turn. What they may hold is bounded
-// over all of them: a file that would hold more waits for its turn, so a
-// large file in front cannot make the others pile up its followers' output.
-constexpr std::size_t held_back_limit = std::size_t(32) << 20;
+// the order it was written, until their turn, at most held_back_limit
+// bytes over all of them.
 // The largest piece held at once, so that one write cannot pass the bound
 // by much.
 constexpr std::size_t largest_piece = std::size_t(64) << 10;

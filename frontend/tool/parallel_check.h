@@ -23,4 +23,9 @@ using CheckOneFile = std::function<int(std::size_t index, std::ostream& out, std
 // had; what the files behind the one being written hold is bounded in bytes.
 int check_in_parallel(std::size_t count, const CheckOneFile& check);
 
+// The bytes that the files behind the one being written may hold, over all
+// of them: a file that would hold more waits for its turn, so that a large
+// file in front cannot make the others pile up their output.
+constexpr std::size_t held_back_limit = std::size_t(32) << 20;
+
 }  // namespace sysy

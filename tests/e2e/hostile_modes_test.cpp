@@ -21,18 +21,6 @@ using testing_support::temp_file;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
-
 size_t count_of(const std::string& text, const std::string& piece) {
     size_t n = 0;
     for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
@@ -89,7 +77,7 @@ TEST(ErrorLimit, AValueThatIsNoCountIsRefused) {
 // them needed 2.6 GB. The list keeps what the limit shows; the established
 // lines still show every one.
 TEST(ErrorLimit, MillionsOfMessagesNeedNoMemoryOfTheirOwn) {
-    if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own shadow memory needs far more address space";
+    SKIP_UNDER_ADDRESS_SANITIZER();
     // One to a line: a long line shown again with each message is another matter.
     std::string file = temp_file("int a;\n" + repeat("@\n", 1 << 20) + "int b;\n");
     RunOptions options;

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "sanitized.h"
 #include "test_support.h"
 
 using testing_support::repeat;
@@ -13,12 +12,6 @@ using testing_support::run_frontend;
 using testing_support::temp_file;
 
 namespace {
-
-#ifdef SYSY_SANITIZED
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
 
 // Every address-space limit from below what the loader needs up to what the
 // program needs: the run either succeeds or fails with one line and status 1.
@@ -42,7 +35,7 @@ void expect_clean_failures(const std::string& source) {
 }
 
 TEST(Limits, MemoryRunningOutDuringTheParseOrTheOutline) {
-    if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own shadow memory needs far more address space";
+    SKIP_UNDER_ADDRESS_SANITIZER();
     expect_clean_failures("int main() {\n  return " + repeat("1 + ", 3000) + "1;\n}\n");
     expect_clean_failures("int main() {\n" + repeat("  x = x + 1 * (y - 3);\n", 20000) + "}\n");
     expect_clean_failures("int main() {\n  f(" + repeat("1, ", 30000) + "1);\n}\n");
@@ -53,7 +46,7 @@ TEST(Limits, MemoryRunningOutDuringTheParseOrTheOutline) {
 // and status 1, not an abort. (At some 6,000 KiB the option parser's validators once
 // found no memory, nor any for the exception, and std::terminate aborted.)
 TEST(Limits, MemoryRunningOutWhileStarting) {
-    if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own shadow memory needs far more address space";
+    SKIP_UNDER_ADDRESS_SANITIZER();
     std::string path = temp_file("int main() { return 0; }\n");
     int ran = 0;
     for (long kib = 4096; kib <= 8192; kib += 16) {

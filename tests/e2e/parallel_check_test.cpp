@@ -11,21 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "sanitized.h"
 #include "test_support.h"
 
+using testing_support::address_sanitizer;
 using testing_support::repeat;
 using testing_support::RunOptions;
 using testing_support::run_frontend;
 using testing_support::temp_file;
 
 namespace {
-
-#ifdef SYSY_SANITIZED
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
 
 // What runs wrote on both streams, as one capture sees them, without keeping
 // it all: its size, a hash, its last bytes; and the worst status.
@@ -59,15 +53,17 @@ std::vector<std::string> with(std::vector<std::string> options, const std::vecto
     return options;
 }
 
-// The run of all the files against each checked on its own, in turn.
-void expect_one_after_another(const std::vector<std::string>& options, const std::vector<std::string>& files,
-                              const RunOptions& limits) {
+// The run of all the files against each checked on its own, in turn; the
+// bytes they wrote.
+uint64_t expect_one_after_another(const std::vector<std::string>& options, const std::vector<std::string>& files,
+                                  const RunOptions& limits) {
     Written expected, got;
     for (const auto& file : files) run_into(expected, with(options, {file}));
     run_into(got, with(options, files), limits);
     EXPECT_EQ(got.status, expected.status) << got.tail;
     EXPECT_EQ(got.bytes, expected.bytes) << got.tail;
     EXPECT_EQ(got.hash, expected.hash) << got.tail;
+    return expected.bytes;
 }
 
 // Files readable by all (the run as the user nobody reads them too).
@@ -92,7 +88,7 @@ const std::vector<std::vector<std::string>> formats = {
     {"--check", "--diagnostics=json"}, {"--check", "--diagnostics=human"}, {"--check"}};
 
 TEST(ParallelCheck, ThreadsThatCannotBeHadForLackOfAddressSpace) {
-    if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own shadow memory needs far more address space";
+    SKIP_UNDER_ADDRESS_SANITIZER();
     auto files = forty_small_files();
     // 97 MiB is `ulimit -v 100000`; at 600 MiB a few threads fit.
     for (long mib : {40L, 64L, 97L, 600L}) {
@@ -121,28 +117,44 @@ TEST(ParallelCheck, ThreadsThatCannotBeHadForLackOfProcesses) {
     }
 }
 
+// The same file under a name of some 4,000 bytes ("./" again and again),
+// which each of its messages repeats.
+std::string long_name_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    std::string name = path.substr(0, slash + 1);
+    while (name.size() + path.size() - slash < 4000) name += "./";
+    return name + path.substr(slash + 1);
+}
+
 // A large file first keeps the writer waiting while the workers check the
-// files after it, whose messages (each a long line shown again) come to far
-// more than the memory there is: what they may hold back is bounded, and
-// every file's output comes out.
+// files after it, whose messages (each naming its file by a long name) come
+// to more than all the memory the run may have: what they may hold back is
+// bounded, and every file's output comes out. The files are checked for
+// their syntax only: the semantic model of the large file would take most
+// of the limit, and whether the rest then held the workers and what they
+// hold would depend on how many of them the C library had given a heap of
+// their own by then.
 TEST(ParallelCheck, WorkersDoNotRunAheadOfTheWriterInMemory) {
-    if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own shadow memory needs far more address space";
+    SKIP_UNDER_ADDRESS_SANITIZER();
     std::string big;
     for (int i = 0; big.size() < 5000000; ++i)
         big += "int f" + std::to_string(i) + "(int x) { int a = x * 2 + 1; while (a < 100) a = a + x; return a; }\n";
     std::vector<std::string> sources = {big};
-    for (int i = 0; i < 30; ++i) sources.push_back(repeat("@", 5000) + "\n");
+    for (int i = 0; i < 30; ++i) sources.push_back(repeat("@", 9000) + "\n");
     auto files = files_of(sources);
+    for (size_t i = 1; i < files.size(); ++i) files[i] = long_name_of(files[i]);
     RunOptions limits;
-    limits.memory_mib = 1024;  // the large file alone needs under 400 MiB
+    limits.memory_mib = 1024;  // the whole run needs some 550 MiB, the large file most of it
     // Every message shown: the error limit would keep the output small.
-    expect_one_after_another({"--check", "--diagnostics=human", "--error-limit=0"}, files, limits);
+    uint64_t written = expect_one_after_another(
+        {"--check", "--syntax-only", "--diagnostics=human", "--error-limit=0"}, files, limits);
+    EXPECT_GT(written, uint64_t(limits.memory_mib) << 20) << "the messages no longer outgrow the memory";
 }
 
 // A file that runs out of memory on its own ends the run with one line, after
 // the whole output of every file before it.
 TEST(ParallelCheck, MemoryFailureKeepsTheOutputOfTheFilesBefore) {
-    if (address_sanitizer) GTEST_SKIP() << "the sanitizer's own shadow memory needs far more address space";
+    SKIP_UNDER_ADDRESS_SANITIZER();
     std::string big;
     for (int i = 0; big.size() < 10000000; ++i)
         big += "int f" + std::to_string(i) + "(int x) { int a = x * 2 + 1; while (a < 100) a = a + x; return a; }\n";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frontend.h"
+#include "node_lookup.h"
 
 namespace {
 
@@ -192,6 +193,19 @@ struct Parsed {
     sysy::ParseResult recovered;
 };
 
+// Whether each node of a tree lies within its parent and after the sibling
+// before it, as lookups by place rely on (a repair that swaps two tokens
+// must keep the places in order).
+bool places_in_order(TreeNode& node) {
+    bool ok = node.range.begin <= node.range.end;
+    uint32_t after = node.range.begin;
+    sysy::for_each_child(node, [&](TreeNode& child) {
+        ok = ok && child.range.begin >= after && child.range.end <= node.range.end && places_in_order(child);
+        after = std::max(after, child.range.begin);
+    });
+    return ok;
+}
+
 bool parse_both(const std::string& text, Parsed& p) {
     sysy::ParseOptions stop;
     stop.recover = false;
@@ -206,6 +220,9 @@ bool parse_both(const std::string& text, Parsed& p) {
     sysy::ParseOptions go_on;
     go_on.error_limit = 0;
     p.recovered = sysy::parse_text(text, "m.sy", go_on);
+    if (p.recovered.recovered) {
+        EXPECT_TRUE(places_in_order(*p.recovered.recovered)) << text;
+    }
     for (const auto& d : p.recovered.diagnostics) {
         if (d.severity != sysy::Severity::error) continue;
         p.errors.push_back(d);

@@ -168,6 +168,10 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
         outcome.out = read_file(out_path);
         outcome.err = read_file(err_path);
     }
+    // Read once: a test of many runs, some of them large, holds no disk
+    // space for them until it ends.
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
     return outcome;
 }
 

@@ -11,9 +11,22 @@
 #include <vector>
 
 #include "driver.h"
+#include "sanitized.h"
 #include "syntax_tree.h"
 
 namespace testing_support {
+
+// True in builds instrumented by AddressSanitizer.
+#ifdef SYSY_SANITIZED
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// For a test that limits the address space: the sanitizer's shadow memory
+// alone needs far more.
+#define SKIP_UNDER_ADDRESS_SANITIZER() \
+    if (testing_support::address_sanitizer) GTEST_SKIP() << "the sanitizer's own shadow memory needs far more address space"
 
 // Writes `content` to a new file under the system's temporary directory and
 // returns its path. The file is removed when the test program ends.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <iostream>
 #include <mutex>
 #include <new>
@@ -11,6 +14,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +38,7 @@ public:
     Log& operator=(const Log&) = delete;
 
     std::vector<std::pair<char, std::string>> pieces;
+    std::atomic<uint64_t> bytes{0};  // in all the pieces
 
 private:
     class Stream : public std::streambuf {
@@ -53,6 +58,7 @@ private:
             auto& pieces = log_.pieces;
             if (pieces.empty() || pieces.back().first != name_) pieces.emplace_back(name_, std::string());
             pieces.back().second.append(s, static_cast<size_t>(n));
+            log_.bytes += static_cast<uint64_t>(n);
             return n;
         }
 
@@ -175,6 +181,66 @@ TEST(ParallelCheckInProcess, AFileThatFailsAloneEndsTheRunAfterTheFilesBefore) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "no way on");
     }
+    EXPECT_TRUE(log.pieces == expected);
+}
+
+// The file in front goes on only once the files behind it have handed over
+// nearly as much as they may hold, which comes to a small part of their
+// output: from then on, and before, what they hold stays within the bound
+// (give or take the small buffers of the files being checked), so a writer
+// waiting for a large file cannot make the others pile up what follows it.
+TEST(ParallelCheckInProcess, WhatTheFilesBehindHoldIsBounded) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (cores < 2) GTEST_SKIP() << "on one core the files are checked in turn";
+    const size_t files = 31;
+    const int lines = 2048;  // of 1 KiB: 60 MiB behind the front, about twice the bound
+    auto line = [](size_t i, int k) {
+        std::string text = "file " + std::to_string(i) + " line " + std::to_string(k) + " ";
+        text.resize(1023, '.');
+        return text + "\n";
+    };
+    auto write = [&](size_t i, std::ostream& out) {
+        for (int k = 0; k < (i == 0 ? 1 : lines); ++k) out << line(i, k);
+        return 0;
+    };
+    int expected_status;
+    auto expected = one_after_another(files, [&](size_t i, std::ostream& out, std::ostream&) { return write(i, out); },
+                                      expected_status);
+
+    Log log;
+    std::atomic<uint64_t> accepted{0};  // bytes the checks have written into their streams
+    std::atomic<int64_t> most_held{0};
+    std::mutex mutex;
+    std::condition_variable changed;
+    const uint64_t nearly_full = sysy::held_back_limit - (uint64_t(1) << 20);
+    bool came = true;
+    sysy::CheckOneFile check = [&](size_t i, std::ostream& out, std::ostream&) {
+        if (i == 0) {
+            std::unique_lock<std::mutex> lock(mutex);
+            // The time matters only if the others never come that far.
+            came = changed.wait_for(lock, std::chrono::minutes(2), [&] { return accepted >= nearly_full; });
+            lock.unlock();
+            return write(0, out);
+        }
+        for (int k = 0; k < lines; ++k) {
+            out << line(i, k);
+            uint64_t now = accepted += 1024;
+            int64_t held = static_cast<int64_t>(now) - static_cast<int64_t>(log.bytes.load());
+            for (int64_t most = most_held.load(); held > most && !most_held.compare_exchange_weak(most, held);) {
+            }
+            if (now >= nearly_full && now - 1024 < nearly_full) {
+                std::lock_guard<std::mutex> lock(mutex);
+                changed.notify_all();
+            }
+        }
+        return 0;
+    };
+    EXPECT_EQ(sysy::check_in_parallel(files, check), expected_status);
+    EXPECT_TRUE(came) << "the files behind held no more than " << accepted.load() << " bytes";
+    // Each file being checked may have a buffer of each stream not yet
+    // handed over, and one more being handed over.
+    const int64_t slack = int64_t(cores) * 16 * 1024;
+    EXPECT_LE(most_held.load(), static_cast<int64_t>(sysy::held_back_limit) + slack);
     EXPECT_TRUE(log.pieces == expected);
 }
 
