@@ -16,6 +16,7 @@
 #include "jobs.h"
 #include "node_memory.h"
 #include "polling_wait.h"
+#include "token_source.h"
 
 namespace parallel_parse {
 
@@ -328,6 +329,8 @@ bool parse(driver& whole) {
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     auto work = [&] {
+        // Once a piece has failed, the others' results go unused: they stop.
+        stop_scanning = &failed;
         for (;;) {
             size_t i = next.fetch_add(1);
             if (i >= most) return;
@@ -388,6 +391,7 @@ bool parse(driver& whole) {
     }
     scan_over = true;
     work();
+    stop_scanning = nullptr;
     if (starter.joinable()) starter.join();
     const size_t parsed = published.load();
     if (failed || parsed < 2) {
