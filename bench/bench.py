@@ -592,17 +592,18 @@ def semantic_table(rows):
     programs = [r for r in rows if "check" in r]
     if not programs:
         return None
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
     lines = ["| program | --check --syntax-only s | --check s | ratio | analysis s (in process) "
-             "| side tables B/node (recorded / queried) | nodes with facts |",
-             "|---|---|---|---|---|---|---|"]
+             "| side tables B/node (recorded / queried) | nodes with facts | cores |",
+             "|---|---|---|---|---|---|---|---|"]
     for r in programs:
         c = r["check"]
         t = r.get("sema")
-        lines.append("| %s | %.3f | %.3f | %.2f x | %s | %s | %s |" % (
+        lines.append("| %s | %.3f | %.3f | %.2f x | %s | %s | %s | %d |" % (
             r["label"], c["syntax only"], c["with semantic checks"], c["with semantic checks"] / c["syntax only"],
             "%.3f" % t["analyze_seconds"] if t else "-",
             "%.1f / %.1f" % (t["recorded_bytes_per_node"], t["bytes_per_node"]) if t else "-",
-            "%d of %d" % (t["entries"], t["nodes"]) if t else "-"))
+            "%d of %d" % (t["entries"], t["nodes"]) if t else "-", cores))
     return "\n".join(lines)
 
 

@@ -48,9 +48,18 @@ run() {
         -rss_limit_mb=4096 -print_final_stats=1 -dict="$dict" \
         -artifact_prefix="$prefix" "$@" "$corpus" "$seeds"
 }
+# The two targets side by side, each logging to a file of its own that is
+# shown when both have ended; the run fails if either found something.
 both() {
-    run fuzz_frontend "$ROOT/fuzz/sysy.dict" "$OUT/corpus" "$OUT/seeds" "$OUT/" "$@"
-    run fuzz_server "$ROOT/fuzz/lsp.dict" "$OUT/server-corpus" "$OUT/server-seeds" "$OUT/server-" "$@"
+    local status=0 frontend
+    run fuzz_frontend "$ROOT/fuzz/sysy.dict" "$OUT/corpus" "$OUT/seeds" "$OUT/" "$@" \
+        >"$OUT/fuzz_frontend.log" 2>&1 &
+    frontend=$!
+    run fuzz_server "$ROOT/fuzz/lsp.dict" "$OUT/server-corpus" "$OUT/server-seeds" "$OUT/server-" "$@" \
+        >"$OUT/fuzz_server.log" 2>&1 || status=$?
+    wait "$frontend" || status=$?
+    tail -n 40 "$OUT/fuzz_frontend.log" "$OUT/fuzz_server.log"
+    return "$status"
 }
 if [ "$JOBS" -gt 1 ]; then
     # Each job logs to fuzz-N.log in the working directory.

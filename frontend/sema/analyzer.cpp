@@ -12,6 +12,7 @@
 
 #include "deep_stack.h"
 #include "frontend.h"
+#include "jobs.h"
 #include "recursive_visitor.h"
 #include "semantic_model.h"
 #include "string_literal.h"
@@ -124,6 +125,73 @@ template <class Known> const TreeNode* chain_end(const TreeNode* start, Known&& 
     }
 }
 
+// The names in scope and what each means now: one entry a name, kept when
+// the name goes out of scope (its symbol then no_id), so that a block's
+// names come and go without memory being taken or given back. Open
+// addressing over the entries, a slot 4 bytes, at most half full.
+class NameTable {
+public:
+    static uint32_t hash(std::string_view name) {
+        uint32_t h = 2166136261u;  // FNV-1a
+        for (char c : name) h = (h ^ uint8_t(c)) * 16777619u;
+        return h;
+    }
+    // The entry of `name`, or none.
+    uint32_t find(std::string_view name, uint32_t h) const {
+        if (slots_.empty()) return none;
+        size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            uint32_t e = slots_[i];
+            if (e == none) return none;
+            const Entry& entry = entries_[e];
+            if (entry.hash == h && entry.key == name) return e;
+        }
+    }
+    // The entry of `key` (a name that outlives the table), made if need be.
+    uint32_t insert(std::string_view key, uint32_t h) {
+        uint32_t e = find(key, h);
+        if (e != none) return e;
+        if ((entries_.size() + 1) * 2 > slots_.size()) grow();
+        e = uint32_t(entries_.size());
+        entries_.push_back({key, h, no_id});
+        place(e);
+        return e;
+    }
+    // What an entry's name means now (set), or no_id (got).
+    void set(uint32_t entry, SymbolId symbol) { entries_[entry].symbol = symbol; }
+    SymbolId symbol(uint32_t entry) const { return entry == none ? no_id : entries_[entry].symbol; }
+    // Every name with the symbol it means now.
+    template <class F> void for_each_visible(F&& f) const {
+        for (const Entry& e : entries_)
+            if (e.symbol != no_id) f(e.key, e.symbol);
+    }
+    void reserve(size_t names) {
+        entries_.reserve(names);
+        while (slots_.size() < names * 2) grow();
+    }
+    static constexpr uint32_t none = UINT32_MAX;
+
+private:
+    struct Entry {
+        std::string_view key;
+        uint32_t hash;
+        SymbolId symbol;
+    };
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> slots_;
+
+    void place(uint32_t e) {
+        size_t mask = slots_.size() - 1;
+        size_t i = entries_[e].hash & mask;
+        while (slots_[i] != none) i = (i + 1) & mask;
+        slots_[i] = e;
+    }
+    void grow() {
+        slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, none);
+        for (uint32_t e = 0; e < entries_.size(); ++e) place(e);
+    }
+};
+
 BaseType base_of(type_specifier t) {
     return t == TYPE_INT ? BaseType::Int : t == TYPE_FLOAT ? BaseType::Float : BaseType::Void;
 }
@@ -153,7 +221,8 @@ struct FunctionJob {
 
 class Analyzer {
 public:
-    Analyzer(SemanticModel& model, const SourceFile& source) : m_(model), text_(source.text()) {}
+    Analyzer(SemanticModel& model, const SourceFile& source, bool facts = true)
+        : m_(model), text_(source.text()), facts_(facts) {}
 
     void run(const CompUnit& unit, unsigned threads);
 
@@ -171,16 +240,17 @@ private:
     // Per job of the part: its messages end here.
     std::vector<size_t> job_ends_;
     std::string_view text_;
+    bool facts_ = true;  // the facts by node are noted (not only the messages)
     // The names in scope: keys are the tree's own identifiers (or the
     // runtime's static names), which outlive the walk.
-    std::unordered_map<std::string_view, SymbolId> visible_;
-    std::vector<SymbolId> shadowed_;     // by symbol: what it hides
-    std::vector<std::string_view> keys_;  // by symbol: its key in visible_
+    NameTable visible_;
+    std::vector<SymbolId> shadowed_;  // by symbol: what it hides
+    std::vector<uint32_t> keys_;      // by symbol: its entry in visible_
     std::vector<Expr> subscripts_;       // of the LVals being analysed, innermost last
     std::vector<InitializerElement> scalar_elements_;
     ScopeId scope_ = no_id;
     std::map<std::tuple<BaseType, bool, std::vector<int32_t>>, uint32_t> array_types_;
-    std::unordered_map<std::string_view, const FuncDef*> functions_ahead_;
+    NameTable functions_ahead_;  // every function's name (its symbol: the item's index)
     // The function being analysed.
     SymbolId function_ = no_id;
     bool saw_return_ = false;
@@ -286,7 +356,7 @@ private:
             if (e.has_value) facts.value = e.value.bits();
         }
         facts.symbol = symbol;
-        m_.facts_.add(&node, facts);
+        if (facts_) m_.facts_.add(&node, facts);
         return e;
     }
     // `e` converted to `to` (int or float) at `site`; notes the conversion.
@@ -320,26 +390,25 @@ private:
         const Scope& s = scope_ref(scope_);
         for (auto it = s.symbols.rbegin(); it != s.symbols.rend(); ++it) {
             size_t local = *it - symbol_base_;
-            if (shadowed_[local] == no_id) visible_.erase(keys_[local]);
-            else visible_[keys_[local]] = shadowed_[local];
+            visible_.set(keys_[local], shadowed_[local]);
         }
         scope_ = s.parent;
     }
-    const Symbol* find(std::string_view name) const {
-        auto found = visible_.find(name);
-        if (found != visible_.end()) return &sym(found->second);
+    const Symbol* find(std::string_view name) const { return find(name, NameTable::hash(name)); }
+    const Symbol* find(std::string_view name, uint32_t h) const {
+        SymbolId here = visible_.symbol(visible_.find(name, h));
+        if (here != no_id) return &sym(here);
         if (!outer_) return nullptr;
         // A worker's function sees the globals declared up to itself.
-        auto global = outer_->visible_.find(name);
-        if (global == outer_->visible_.end()) return nullptr;
-        SymbolId id = global->second;
+        SymbolId id = outer_->visible_.symbol(outer_->visible_.find(name, h));
         while (id != no_id && id > function_limit_) id = outer_->shadowed_[id];
         return id == no_id ? nullptr : &outer_->m_.symbols_[id];
     }
     // Declares `symbol` in the current scope, or reports its redefinition
     // (and then declares nothing).
     SymbolId declare(Symbol symbol, std::string_view key) {
-        if (const Symbol* previous = find(symbol.name); previous && previous->scope == scope_) {
+        const uint32_t h = NameTable::hash(key);
+        if (const Symbol* previous = find(key, h); previous && previous->scope == scope_) {
             bool parameters = previous->kind == SymbolKind::Parameter && symbol.kind == SymbolKind::Parameter;
             bool different = previous->is_function() != symbol.is_function();
             report(parameters  ? DiagnosticKind::redefinition_parameter
@@ -355,12 +424,12 @@ private:
         symbol.scope = scope_;
         m_.symbols_.push_back(std::move(symbol));
         Symbol& s = m_.symbols_.back();
-        auto [slot, fresh] = visible_.emplace(key, id);
-        shadowed_.push_back(fresh ? no_id : slot->second);
-        keys_.push_back(key);
-        slot->second = id;
+        uint32_t entry = visible_.insert(key, h);
+        shadowed_.push_back(visible_.symbol(entry));
+        keys_.push_back(entry);
+        visible_.set(entry, id);
         scope_ref(scope_).symbols.push_back(id);
-        if (s.declaration) {
+        if (s.declaration && facts_) {
             NodeFacts facts;
             facts.symbol = id;
             m_.facts_.add(s.declaration, facts);
@@ -372,8 +441,7 @@ private:
     void undeclared(const std::string& name, SourceRange where, bool call) {
         if (call) {
             const auto& functions_ahead = outer_ ? outer_->functions_ahead_ : functions_ahead_;
-            auto ahead = functions_ahead.find(name);
-            if (ahead != functions_ahead.end()) {
+            if (functions_ahead.find(name, NameTable::hash(name)) != NameTable::none) {
                 report(DiagnosticKind::implicit_function_declaration, where, {name});
                 return;
             }
@@ -387,11 +455,13 @@ private:
                 best = &s;
             }
         };
-        for (const auto& [candidate, id] : visible_) consider(candidate, sym(id));
+        visible_.for_each_visible([&](std::string_view candidate, SymbolId id) { consider(candidate, sym(id)); });
         if (outer_)
-            for (const auto& [candidate, id] : outer_->visible_)
-                if (!visible_.count(candidate))
-                    if (const Symbol* s = find(candidate)) consider(candidate, *s);
+            outer_->visible_.for_each_visible([&](std::string_view candidate, SymbolId) {
+                uint32_t h = NameTable::hash(candidate);
+                if (visible_.symbol(visible_.find(candidate, h)) == no_id)
+                    if (const Symbol* s = find(candidate, h)) consider(candidate, *s);
+            });
         // clang's rule besides the limit: at least three letters per edit.
         if (best && best_distance <= limit && best_distance > 0 && name.size() / best_distance >= 3) {
             report(DiagnosticKind::undeclared_identifier_suggest, where, {name, best->name});
@@ -411,8 +481,16 @@ private:
     FunctionJob declare_function(const FuncDef& def);
     void function_body(FunctionJob& job);
     void run_bodies(std::vector<FunctionJob>& jobs, unsigned threads);
-    void merge(SemanticModel& part, const Analyzer& worker, std::vector<FunctionJob>& jobs, size_t first,
-               std::vector<std::vector<Diagnostic>>& bodies);
+    // Where a worker's symbols, scopes, types, strings and facts go in the
+    // program's tables.
+    struct MergeBases {
+        uint32_t symbols, scopes, types, strings;
+        size_t facts;
+    };
+    void merge(Analyzer& worker, const MergeBases& at);
+    // Below this many bytes of source the bodies are analysed on one
+    // thread, unless SYSY_JOBS says otherwise.
+    static constexpr size_t threads_pay = size_t(256) << 10;
 
     // ---- Initialisers ----
     struct Init {
@@ -539,7 +617,7 @@ void Analyzer::declare_runtime() {
 
 void Analyzer::run(const CompUnit& unit, unsigned threads) {
     // Guesses by size, so that the tables seldom grow while they fill.
-    m_.facts_.reserve(text_.size() / 8);
+    if (facts_) m_.facts_.reserve(text_.size() / 8);
     m_.symbols_.reserve(text_.size() / 64 + 16);
     shadowed_.reserve(text_.size() / 64 + 16);
     keys_.reserve(text_.size() / 64 + 16);
@@ -547,8 +625,12 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
     for (const Type& t : {Type::scalar(BaseType::Int), Type::scalar(BaseType::Float), Type::scalar(BaseType::Void),
                           Type::scalar(BaseType::String)})
         m_.types_.push_back(t);
-    for (const auto& item : unit.declDefList)
-        if (item->funcDef) functions_ahead_.emplace(item->funcDef->identifier, item->funcDef.get());
+    functions_ahead_.reserve(unit.declDefList.size());
+    for (size_t i = 0; i < unit.declDefList.size(); ++i)
+        if (const FuncDef* f = unit.declDefList[i]->funcDef.get()) {
+            uint32_t entry = functions_ahead_.insert(f->identifier, NameTable::hash(f->identifier));
+            functions_ahead_.set(entry, SymbolId(i));
+        }
     enter(Scope::Kind::Runtime, {0, uint32_t(text_.size())}, nullptr);
     declare_runtime();
     enter(Scope::Kind::Global, {0, uint32_t(text_.size())}, nullptr);
@@ -557,7 +639,9 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
     // sees only the globals declared before its function, which the
     // function's own position says.
     std::vector<FunctionJob> jobs;
-    for (const auto& item : unit.declDefList) {
+    const auto& items = unit.declDefList;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& item = items[i];
         if (item->constDecl) const_decl(*item->constDecl);
         else if (item->varDecl) var_decl(*item->varDecl, true);
         else if (item->funcDef) {
@@ -689,6 +773,7 @@ FunctionJob Analyzer::declare_function(const FuncDef& def) {
     FunctionJob job;
     job.def = &def;
     if (def.funcFParams) {
+        job.parameters.reserve(def.funcFParams->funcFParamList.size());
         for (const auto& p : def.funcFParams->funcFParamList) {
             Symbol s;
             s.kind = SymbolKind::Parameter;
@@ -742,67 +827,89 @@ void Analyzer::function_body(FunctionJob& job) {
     function_ = no_id;
 }
 
-void Analyzer::merge(SemanticModel& part, const Analyzer& worker, std::vector<FunctionJob>& jobs, size_t first,
-                     std::vector<std::vector<Diagnostic>>& bodies) {
-    // The part's own numbers go on from the program's as they are now.
-    const uint32_t symbols = uint32_t(m_.symbols_.size()), scopes = uint32_t(m_.scopes_.size()),
-                   types = uint32_t(m_.types_.size()), strings = uint32_t(m_.strings_.size());
+void Analyzer::merge(Analyzer& worker, const MergeBases& at) {
+    // Moves what the worker made into the room kept for it, its own numbers
+    // going on from the bases.
+    SemanticModel& part = worker.m_;
     auto fix = [](uint32_t id, uint32_t base, uint32_t now) { return id == no_id || id < base ? id : id - base + now; };
-    for (Symbol& s : part.symbols_) {
-        s.id = fix(s.id, worker.symbol_base_, symbols);
-        s.scope = fix(s.scope, worker.scope_base_, scopes);
-        m_.symbols_.push_back(std::move(s));
+    for (size_t i = 0; i < part.symbols_.size(); ++i) {
+        Symbol& s = part.symbols_[i];
+        s.id = fix(s.id, worker.symbol_base_, at.symbols);
+        s.scope = fix(s.scope, worker.scope_base_, at.scopes);
+        m_.symbols_[at.symbols + i] = std::move(s);
     }
-    for (Scope& s : part.scopes_) {
-        s.id = fix(s.id, worker.scope_base_, scopes);
-        s.parent = fix(s.parent, worker.scope_base_, scopes);
-        for (SymbolId& id : s.symbols) id = fix(id, worker.symbol_base_, symbols);
-        m_.scopes_.push_back(std::move(s));
+    for (size_t i = 0; i < part.scopes_.size(); ++i) {
+        Scope& s = part.scopes_[i];
+        s.id = fix(s.id, worker.scope_base_, at.scopes);
+        s.parent = fix(s.parent, worker.scope_base_, at.scopes);
+        for (SymbolId& id : s.symbols) id = fix(id, worker.symbol_base_, at.symbols);
+        m_.scopes_[at.scopes + i] = std::move(s);
     }
-    // The global scope holds no symbol of a part: functions are declared before.
-    for (Type& t : part.types_) m_.types_.push_back(std::move(t));
-    for (std::string& t : part.strings_) m_.strings_.push_back(std::move(t));
     for (size_t i = 0; i < part.facts_.size(); ++i) {
-        const TreeNode* node = part.facts_.node(i);
         NodeFacts f = part.facts_.facts(i);
-        if (f.type != no_id) {
-            uint32_t flags = f.type & NodeFacts::has_value;
-            f.type = fix(f.type & NodeFacts::type_mask, worker.type_base_, types) | flags;
-        }
-        const auto* u = node_cast<UnaryExp>(node);
-        if (u && u->kind() == UnaryExp::Kind::String) f.symbol = fix(f.symbol, worker.string_base_, strings);
-        else f.symbol = fix(f.symbol, worker.symbol_base_, symbols);
-        m_.facts_.add(node, f);
+        // A string literal's facts, and only those, have the string type,
+        // and a string's index where the others have a symbol.
+        uint32_t type = f.type & NodeFacts::type_mask;
+        if (f.type != no_id) f.type = fix(type, worker.type_base_, at.types) | (f.type & NodeFacts::has_value);
+        if (f.type != no_id && type == t_string) f.symbol = fix(f.symbol, worker.string_base_, at.strings);
+        else f.symbol = fix(f.symbol, worker.symbol_base_, at.symbols);
+        m_.facts_.set(at.facts + i, part.facts_.node(i), f);
     }
-    m_.parens_.append(std::move(part.parens_));
-    for (const Conversion& c : part.conversions_) {
-        m_.conversion_index_.emplace(c.expression, uint32_t(m_.conversions_.size()));
-        m_.conversions_.push_back(c);
-    }
-    for (auto& [def, elements] : part.initializers_) m_.initializers_[def] = std::move(elements);
-    size_t from = 0;
-    for (size_t k = 0; k < worker.job_ends_.size(); ++k) {
-        std::vector<Diagnostic>& body = bodies[first + k];
-        for (size_t i = from; i < worker.job_ends_[k]; ++i) body.push_back(std::move(part.diagnostics_[i]));
-        from = worker.job_ends_[k];
-    }
-    (void)jobs;
+    // What is left is given back on this thread too.
+    std::vector<Symbol>().swap(part.symbols_);
+    std::vector<Scope>().swap(part.scopes_);
+    part.facts_ = SideTable();
 }
+
+namespace {
+
+// Runs work(i) for each i below `count`, on threads of their own but the
+// first, which runs on the calling thread; a thread that cannot be had (no
+// memory for its stack, a process limit) leaves its work to the calling
+// thread too. The first exception is thrown on when all are done.
+template <class Work> void on_threads(size_t count, Work&& work) {
+    std::vector<std::exception_ptr> failures(count);
+    auto guarded = [&](size_t i) {
+        try {
+            work(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> running;
+    std::vector<size_t> here = {0};
+    for (size_t i = 1; i < count; ++i) {
+        try {
+            running.emplace_back(guarded, i);
+        } catch (const std::system_error&) {
+            here.push_back(i);
+        }
+    }
+    for (size_t i : here) guarded(i);
+    for (auto& t : running) t.join();
+    for (const auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
 
 void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
     // A big program's function bodies on several threads, each a run of
     // functions in order; they see only the globals, which are all known.
     size_t count = jobs.size();
     if (threads == 0) {
-        unsigned machine = std::max(1u, std::thread::hardware_concurrency());
-        threads = text_.size() < (1u << 20) || count < 32 ? 1 : std::min(4u, machine);
+        // The jobs setting: SYSY_JOBS forces threads on any program (so that
+        // the tests reach them); by default a big program uses the cores.
+        const Jobs setting = sysy::jobs();
+        threads = setting.forced || text_.size() >= threads_pay ? setting.threads : 1;
+        threads = affordable_threads(threads, text_.size());
     }
     threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, count)));
     struct Worker {
         SemanticModel part;
         std::unique_ptr<Analyzer> analyzer;
         size_t first = 0, last = 0;
-        std::exception_ptr failure;
+        MergeBases at{};
     };
     std::vector<Worker> workers(threads);
     // Runs of about the same size of text.
@@ -813,7 +920,7 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
     for (unsigned w = 0; w < threads; ++w) {
         Worker& worker = workers[w];
         worker.first = next;
-        uint64_t goal = total * (w + 1) / threads;
+        const uint64_t start = taken, goal = total * (w + 1) / threads;
         while (next < count && (taken < goal || w + 1 == threads)) {
             taken += jobs[next].def->range.end - jobs[next].def->range.begin;
             ++next;
@@ -829,45 +936,54 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
         a.string_base_ = uint32_t(m_.strings_.size());
         a.scope_ = m_.global_scope_;
         a.m_.global_scope_ = m_.global_scope_;
+        // About what a run's text holds, so that its facts seldom move.
+        a.facts_ = facts_;
+        if (facts_) a.m_.facts_.reserve(size_t(taken - start) / 8);
     }
-    auto work = [&](Worker& worker) {
-        try {
-            for (size_t j = worker.first; j < worker.last; ++j) {
-                worker.analyzer->function_body(jobs[j]);
-                worker.analyzer->job_ends_.push_back(worker.part.diagnostics_.size());
-            }
-        } catch (...) {
-            worker.failure = std::current_exception();
+    on_threads(threads, [&](size_t w) {
+        Worker& worker = workers[w];
+        for (size_t j = worker.first; j < worker.last; ++j) {
+            worker.analyzer->function_body(jobs[j]);
+            worker.analyzer->job_ends_.push_back(worker.part.diagnostics_.size());
         }
-    };
-    if (threads == 1) {
-        work(workers[0]);
-    } else {
-        // A thread that cannot be had (no memory for its stack, a process
-        // limit) leaves its run to this one.
-        std::vector<std::thread> running;
-        std::vector<Worker*> here = {&workers[0]};
-        for (unsigned w = 1; w < threads; ++w) {
-            try {
-                running.emplace_back(work, std::ref(workers[w]));
-            } catch (const std::system_error&) {
-                here.push_back(&workers[w]);
-            }
+    });
+    // Each part's place in the program's tables, in the order of the runs:
+    // the numbers one thread gives.
+    MergeBases at{uint32_t(m_.symbols_.size()), uint32_t(m_.scopes_.size()), uint32_t(m_.types_.size()),
+                  uint32_t(m_.strings_.size()), m_.facts_.size()};
+    for (Worker& worker : workers) {
+        worker.at = at;
+        at.symbols += uint32_t(worker.part.symbols_.size());
+        at.scopes += uint32_t(worker.part.scopes_.size());
+        at.types += uint32_t(worker.part.types_.size());
+        at.strings += uint32_t(worker.part.strings_.size());
+        at.facts += worker.part.facts_.size();
+        // The small tables here, in order.
+        for (Type& t : worker.part.types_) m_.types_.push_back(std::move(t));
+        for (std::string& t : worker.part.strings_) m_.strings_.push_back(std::move(t));
+        m_.parens_.append(std::move(worker.part.parens_));
+        for (const Conversion& c : worker.part.conversions_) {
+            m_.conversion_index_.emplace(c.expression, uint32_t(m_.conversions_.size()));
+            m_.conversions_.push_back(c);
         }
-        for (Worker* worker : here) work(*worker);
-        for (auto& t : running) t.join();
+        for (auto& [def, elements] : worker.part.initializers_) m_.initializers_[def] = std::move(elements);
     }
-    for (const Worker& worker : workers)
-        if (worker.failure) std::rethrow_exception(worker.failure);
+    m_.symbols_.resize(at.symbols);
+    m_.scopes_.resize(at.scopes);
+    m_.facts_.resize(at.facts);
+    on_threads(threads, [&](size_t w) { merge(*workers[w].analyzer, workers[w].at); });
     // The messages in the program's order: each body's after what came
     // before it at the top level.
-    std::vector<std::vector<Diagnostic>> bodies(count);
-    for (Worker& worker : workers) merge(worker.part, *worker.analyzer, jobs, worker.first, bodies);
     std::vector<Diagnostic> ordered;
-    size_t from = 0;
-    for (size_t j = 0; j < count; ++j) {
-        for (; from < jobs[j].diagnostics_before; ++from) ordered.push_back(std::move(m_.diagnostics_[from]));
-        for (Diagnostic& d : bodies[j]) ordered.push_back(std::move(d));
+    size_t from = 0, job = 0;
+    for (Worker& worker : workers) {
+        std::vector<Diagnostic>& theirs = worker.part.diagnostics_;
+        size_t mine = 0;
+        for (size_t end : worker.analyzer->job_ends_) {
+            for (; from < jobs[job].diagnostics_before; ++from) ordered.push_back(std::move(m_.diagnostics_[from]));
+            for (; mine < end; ++mine) ordered.push_back(std::move(theirs[mine]));
+            ++job;
+        }
     }
     for (; from < m_.diagnostics_.size(); ++from) ordered.push_back(std::move(m_.diagnostics_[from]));
     m_.diagnostics_ = std::move(ordered);
@@ -1262,6 +1378,7 @@ Expr Analyzer::primary(const PrimaryExp& e) {
 }
 
 void Analyzer::note_parentheses(const PrimaryExp& paren) {
+    if (!facts_) return;
     // The parentheses nearest inside, if the chain reaches any, are the last
     // ones noted: everything else noted since lies within them.
     m_.parens_.add(&paren, chain_end(&paren, [&](const PrimaryExp* inner, const TreeNode*& to) {
@@ -1282,7 +1399,7 @@ void Analyzer::unanalysed(const TreeNode* node) {
             if (node.exp) analyzer.note_parentheses(node);
         }
     } parens(*this);
-    if (node) const_cast<TreeNode*>(node)->accept(parens);
+    if (node && facts_) const_cast<TreeNode*>(node)->accept(parens);
 }
 
 Expr Analyzer::number(const Number& n) {
@@ -1700,7 +1817,7 @@ SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> so
     SemanticModel model;
     model.source_ = source;
     static const SourceFile empty("", "");
-    Analyzer analyzer(model, source ? *source : empty);
+    Analyzer analyzer(model, source ? *source : empty, options.facts);
     analyzer.run(tree, options.threads);
     model.parens_.build_index();
     return model;

@@ -45,6 +45,11 @@ struct AnalyzeOptions {
     // Threads for the function bodies: 0 lets the model choose (one for a
     // small program, several for a big one). The results are the same.
     unsigned threads = 0;
+    // False: the messages, symbols and scopes only, for a run that wants
+    // the messages alone; the queries by node (type_of, value_of,
+    // declaration_of, occurrences, ...) then answer nothing. The messages
+    // are the same.
+    bool facts = true;
 };
 
 SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> source,

@@ -85,6 +85,16 @@ public:
         uint32_t at = index_->slots.find(nodes_, node);
         return at == NodeIndex::none ? nullptr : &facts_[at];
     }
+    // Room for `entries` in all, which set() then fills (from several
+    // threads, each its own entries).
+    void resize(size_t entries) {
+        nodes_.resize(entries);
+        facts_.resize(entries);
+    }
+    void set(size_t i, const TreeNode* node, const NodeFacts& facts) {
+        nodes_[i] = node;
+        facts_[i] = facts;
+    }
     size_t size() const { return nodes_.size(); }
     const TreeNode* node(size_t i) const { return nodes_[i]; }
     const NodeFacts& facts(size_t i) const { return facts_[i]; }

@@ -10,7 +10,10 @@ ParseResult analyse_file(const std::string& path, const ParseOptions& options, b
     if (!semantic || !result.ok()) return result;
     std::optional<SemanticModel> own;
     std::optional<SemanticModel>& analysed = model ? *model : own;
-    analysed = analyze(*result.tree, result.source);
+    // Without a caller for the model, the messages are all it is for.
+    AnalyzeOptions analysis;
+    analysis.facts = model != nullptr;
+    analysed = analyze(*result.tree, result.source, analysis);
     // The parse's messages took their share of the limit; one that reached
     // it has said so, and nothing more is kept.
     size_t limit = options.error_limit;

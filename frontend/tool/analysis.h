@@ -15,7 +15,8 @@ namespace sysy {
 // The file at `path`; "-" reads standard input, named "<stdin>". After a
 // successful parse (a tree, no error) the semantic checks follow (unless `semantic` is
 // false), their messages handed to the same consumers after the parse's,
-// within the same error limit; `model`, when given, receives the model.
+// within the same error limit; `model`, when given, receives the model
+// (without it, the model keeps no facts by node: the messages are the same).
 ParseResult analyse_file(const std::string& path, const ParseOptions& options = {}, bool semantic = true,
                          std::optional<SemanticModel>* model = nullptr);
 

@@ -114,7 +114,9 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
     // The semantic checks follow a parse that gave a tree, in the option
     // mode's own formats only.
     std::optional<sysy::SemanticModel> model;
-    sysy::ParseResult result = sysy::analyse_file(path, options, !established && !settings.syntax_only, &model);
+    // --check wants the messages alone.
+    sysy::ParseResult result =
+        sysy::analyse_file(path, options, !established && !settings.syntax_only, settings.check ? nullptr : &model);
     err.flush();
     // The established way fails only without a tree; the others on every
     // error (a warning is no failure).

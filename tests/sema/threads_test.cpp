@@ -83,3 +83,39 @@ TEST(SemanticThreads, GiveWhatOneThreadGives) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model of the messages alone (no facts by node, as --check and --verify
+// ask for) says the same messages, on one thread and on several.
+TEST(SemanticThreads, TheMessagesAloneAreTheSame) {
+    std::vector<std::filesystem::path> paths;
+    for (const char* dir : {SYSY_CORPUS_DIR "/programs", SYSY_SEMA_VERIFY_DIR}) {
+        if (!std::filesystem::is_directory(dir)) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().extension() == ".sy") paths.push_back(entry.path());
+    }
+    ASSERT_FALSE(paths.empty());
+    auto messages = [](const sysy::SemanticModel& model) {
+        std::string text;
+        sysy::for_each_message(model.diagnostics(), [&](const sysy::Diagnostic& d) {
+            text += std::to_string(d.range.begin) + "-" + std::to_string(d.range.end) + " " + d.message + "\n";
+        });
+        return text;
+    };
+    for (const auto& path : paths) {
+        sysy::ParseResult parsed = sysy::parse_file(path.string());
+        if (!parsed.tree) continue;
+        sysy::AnalyzeOptions all, alone;
+        all.threads = 1;
+        alone.facts = false;
+        for (unsigned threads : {1u, 3u}) {
+            alone.threads = threads;
+            sysy::SemanticModel without = sysy::analyze(parsed, alone);
+            EXPECT_EQ(messages(without), messages(sysy::analyze(parsed, all))) << path;
+            EXPECT_EQ(without.side_table_entries(), 0u) << path;
+        }
+    }
+}
+
+}  // namespace
