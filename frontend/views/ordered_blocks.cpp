@@ -47,8 +47,8 @@ constexpr size_t first_workers = 4;
 
 }  // namespace
 
-void write(size_t count, unsigned threads, const std::function<void(size_t, OutputBuffer&)>& render,
-           OutputBuffer& out) {
+bool write(size_t count, unsigned threads, const std::function<void(size_t, OutputBuffer&)>& render,
+           const std::function<void(OutputBuffer&)>& open, OutputBuffer& out) {
     const size_t most_workers = std::max<size_t>(1, std::min<size_t>(threads, count));
     const size_t window = std::min(most_workers * ahead, count);
     std::vector<std::unique_ptr<Block>> blocks(window);  // each made by the first task that needs it
@@ -64,6 +64,7 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
     std::mutex mutex;
     std::condition_variable finished;      // the writer sleeps here for its next block
     size_t alive = 0;                      // workers that may still take tasks; under the mutex
+    size_t running = 0;                    // workers that got their stack; under the mutex
     // The writer sleeps only after a short wait awake, and a worker wakes it
     // only when it sleeps: a block is mostly done by the time it is wanted.
     std::atomic<bool> writer_asleep{false};
@@ -71,6 +72,11 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
     auto in_hand = [&] { return next.load() - written.load(); };
 
     auto work = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++running;
+            finished.notify_one();
+        }
         for (;;) {
             size_t task = next.fetch_add(1);
             if (task >= count) return;
@@ -129,6 +135,19 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
         if (in_hand() <= window / 2 && more_possible && pool.size() < most_workers) start_worker();
     };
 
+    // Nothing is written before one worker runs: with none (no thread or no
+    // stack to be had), the caller writes it all on its own thread.
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [&] { return running > 0 || alive == 0; });
+        if (running == 0) {
+            lock.unlock();
+            for (std::thread& t : pool) t.join();
+            return false;
+        }
+    }
+    open(out);
+
     std::exception_ptr failure;
     for (size_t task = 0; task < count; ++task) {
         Slot& slot = slots[task % window];
@@ -172,6 +191,7 @@ void write(size_t count, unsigned threads, const std::function<void(size_t, Outp
     stop.store(true);
     for (std::thread& t : pool) t.join();
     if (failure) std::rethrow_exception(failure);
+    return true;
 }
 
 }  // namespace ordered_blocks

@@ -28,7 +28,8 @@ std::string text_of(size_t task, unsigned seed) {
 std::string written_by(size_t count, unsigned threads, unsigned seed) {
     std::stringbuf sink;
     ForwardingBuffer out(&sink);
-    ordered_blocks::write(
+    auto open = [](OutputBuffer& o) { o.sputn("open\n", 5); };
+    bool threaded = ordered_blocks::write(
         count, threads,
         [&](size_t task, OutputBuffer& block) {
             std::mt19937 random(seed + static_cast<unsigned>(task));
@@ -39,7 +40,8 @@ std::string written_by(size_t count, unsigned threads, unsigned seed) {
             std::string text = text_of(task, seed);
             block.sputn(text.data(), static_cast<std::streamsize>(text.size()));
         },
-        out);
+        open, out);
+    EXPECT_TRUE(threaded);
     out.drain();
     return sink.str();
 }
@@ -52,7 +54,7 @@ TEST(OrderedBlocks, TheBlocksComeInTheOrderOfTheirTasks) {
     const Case cases[] = {{0, 4}, {1, 4}, {3, 8}, {40, 1}, {40, 2}, {300, 3}, {300, 16}, {1000, 7}};
     unsigned seed = 1;
     for (const Case& c : cases) {
-        std::string expected;
+        std::string expected = "open\n";
         for (size_t task = 0; task < c.count; ++task) expected += text_of(task, seed);
         std::string got = written_by(c.count, c.threads, seed);
         EXPECT_TRUE(got == expected) << c.count << " tasks on " << c.threads << " threads: " << got.size()
@@ -72,7 +74,7 @@ TEST(OrderedBlocks, ATaskThatThrowsEndsTheWritingAfterTheBlocksBeforeIt) {
                              std::string text = text_of(task, 3);
                              block.sputn(text.data(), static_cast<std::streamsize>(text.size()));
                          },
-                         out),
+                         [](OutputBuffer&) {}, out),
                      std::runtime_error);
         out.drain();
         std::string expected;
