@@ -170,7 +170,9 @@ TEST(Jobs, WithoutThreadsToBeHadTheOutputIsThatOfOneThread) {
             Outcome many = run_frontend(args, limits);
             unsetenv("SYSY_JOBS");
             expect_same(one, many, args.front() + ", " + std::to_string(processes) + " processes");
-            if (processes == 3) EXPECT_EQ(many.status, 0) << many.err;
+            if (processes == 3) {
+                EXPECT_EQ(many.status, 0) << many.err;
+            }
         }
     }
 }
