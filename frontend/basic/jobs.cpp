@@ -2,7 +2,9 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -70,10 +72,31 @@ unsigned affordable_threads(unsigned threads, size_t bytes, unsigned long long l
     return fit >= threads ? threads : fit < 1 ? 1 : static_cast<unsigned>(fit);
 }
 
+namespace {
+
+// The address space the process holds already (what the limit counts), or
+// 0 where it cannot be read.
+unsigned long long address_space_used() {
+    unsigned long long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? pages * static_cast<unsigned long long>(page) : 0;
+}
+
+}  // namespace
+
 unsigned affordable_threads(unsigned threads, size_t bytes) {
     struct rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return threads < 1 ? 1 : threads;
-    return affordable_threads(threads, bytes, static_cast<unsigned long long>(limit.rlim_cur));
+    // The room is what the limit leaves beside what the process holds: a
+    // stage that calls in with memory of its own has less of it.
+    unsigned long long room = static_cast<unsigned long long>(limit.rlim_cur);
+    unsigned long long used = address_space_used();
+    room = used < room ? room - used : 0;
+    return affordable_threads(threads, bytes, room);
 }
 
 }  // namespace sysy

@@ -30,7 +30,8 @@ void set_jobs(const Jobs& jobs);
 Jobs jobs_from(const char* value, unsigned cores);
 
 // How many of `threads` a file of `bytes` may use under the process's limit
-// of address space (ulimit -v), if there is one: each thread reserves
+// of address space (ulimit -v), if there is one, less what the process
+// holds already: each thread reserves
 // address space of its own (a stack, an arena of the C library's heap), and
 // a file that one thread parses within the limit must not fail for the
 // threads; at least 1.

@@ -4,6 +4,7 @@
 #ifndef SYSY_TOKEN_SOURCE_H
 #define SYSY_TOKEN_SOURCE_H
 
+#include <atomic>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -12,6 +13,11 @@
 #include "diagnostic.h"
 #include "rewrite.h"
 #include "source.h"
+
+// Set on a thread, the scanners on it end their input early once it is
+// true: a piece of a parallel parse whose result will not be used, because
+// another piece failed, stops instead of scanning on.
+inline thread_local const std::atomic<bool>* stop_scanning = nullptr;
 
 class TokenSource {
 public:
@@ -49,6 +55,10 @@ private:
 
 // Inline: it runs once per token.
 inline yy::parser::symbol_type TokenSource::next(driver& owner, SourceRange& ranged) {
+    if (stop_scanning && stop_scanning->load(std::memory_order_relaxed)) {
+        ranged = {last_token_end_, last_token_end_};
+        return yy::parser::make_END(yy::location());
+    }
     yy::parser::symbol_type token = lexer.yylex(owner);
     if (token.kind() == yy::parser::symbol_kind::S_END) {
         ranged = {last_token_end_, last_token_end_};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <ostream>
@@ -14,6 +15,8 @@
 #include "driver.h"
 #include "jobs.h"
 #include "node_memory.h"
+#include "polling_wait.h"
+#include "token_source.h"
 
 namespace parallel_parse {
 
@@ -48,25 +51,41 @@ struct ByteClasses {
 };
 constexpr ByteClasses byte_classes;
 
-}  // namespace
+// The pre-scan: walks the text once, from the front, and stops at each cut
+// asked for. The state at a cut (outside every bracket, comment and string)
+// is the state at the start of the text, so a piece parses there as it
+// does within the whole.
+class Cutter {
+public:
+    enum Found { cut, end, unsure };
 
-std::vector<Piece> find_pieces(std::string_view text, size_t count) {
-    std::vector<Piece> pieces;
-    if (count < 2 || text.size() >= UINT32_MAX) return pieces;
-    const size_t size = text.size();
-    const size_t step = std::max<size_t>(size / count, 1);
-    size_t target = step;
-    // Cuts found, each the begin of a piece after the first.
-    std::vector<Piece> cuts;
-    int line = 1;
-    long depth = 0;        // braces, parentheses and brackets open
-    char last = 0;         // the last byte of the last token, 0 before any
-    bool pending = false;  // a line start worth a cut, if an item begins there
-    Piece candidate{0, 0, 0};
-    size_t i = 0;
-    const char* const bytes = text.data();
-    while (i < size && cuts.size() + 1 < count) {
-        if (!pending) {
+    explicit Cutter(std::string_view text) : text_(text) {}
+
+    // Scans on to the next line start at or after `target` where a top-level
+    // item begins right after a ';' or '}' outside every bracket; `at` is
+    // its piece's begin and first line. `end` when the text ends first
+    // (also in a comment or a string literal open to the end), `unsure`
+    // where the scanner may read the text otherwise than the scan does.
+    Found next(size_t target, Piece& at);
+
+private:
+    std::string_view text_;
+    size_t i_ = 0;
+    int line_ = 1;
+    long depth_ = 0;        // braces, parentheses and brackets open
+    char last_ = 0;         // the last byte of the last token, 0 before any
+    bool pending_ = false;  // a line start worth a cut, if an item begins there
+    Piece candidate_{0, 0, 0};
+};
+
+Cutter::Found Cutter::next(size_t target, Piece& at) {
+    const size_t size = text_.size();
+    const char* const bytes = text_.data();
+    size_t i = i_;
+    char last = last_;
+    Found found = end;
+    while (i < size) {
+        if (!pending_) {
             // The common case: bytes that only end a token or are blank,
             // without a branch on which.
             char plain_last = last;
@@ -79,14 +98,14 @@ std::vector<Piece> find_pieces(std::string_view text, size_t count) {
             last = plain_last;
             if (i == size) break;
         }
-        char c = text[i];
+        char c = bytes[i];
         switch (c) {
         case '\n':
-            ++line;
+            ++line_;
             ++i;
-            if (!pending && depth == 0 && (last == ';' || last == '}') && i >= target && i < size) {
-                pending = true;
-                candidate = {static_cast<uint32_t>(i), 0, line};
+            if (!pending_ && depth_ == 0 && (last == ';' || last == '}') && i >= target && i < size) {
+                pending_ = true;
+                candidate_ = {static_cast<uint32_t>(i), 0, line_};
             }
             continue;
         case ' ':
@@ -96,21 +115,20 @@ std::vector<Piece> find_pieces(std::string_view text, size_t count) {
             ++i;
             continue;
         case '/':
-            if (i + 1 < size && text[i + 1] == '/') {
+            if (i + 1 < size && bytes[i + 1] == '/') {
                 // To the line end, which the loop then counts.
-                size_t end = text.find('\n', i + 2);
-                i = end == std::string_view::npos ? size : end;
+                size_t line_end = text_.find('\n', i + 2);
+                i = line_end == std::string_view::npos ? size : line_end;
                 continue;
             }
-            if (i + 1 < size && text[i + 1] == '*') {
-                size_t end = text.find("*/", i + 2);
-                if (end == std::string_view::npos) {
+            if (i + 1 < size && bytes[i + 1] == '*') {
+                size_t close = text_.find("*/", i + 2);
+                if (close == std::string_view::npos) {
                     i = size;  // a comment open to the end: no more cuts
                     continue;
                 }
-                line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(i),
-                                                    text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-                i = end + 2;
+                line_ += static_cast<int>(std::count(bytes + i, bytes + close, '\n'));
+                i = close + 2;
                 continue;
             }
             break;
@@ -118,12 +136,10 @@ std::vector<Piece> find_pieces(std::string_view text, size_t count) {
             break;
         }
         // A token begins at i.
-        if (pending) {
-            pending = false;
-            if (item_keyword_at(text, i)) {
-                cuts.push_back(candidate);
-                target = (cuts.size() + 1) * step;
-            }
+        bool cut_here = false;
+        if (pending_) {
+            pending_ = false;
+            cut_here = item_keyword_at(text_, i);
         }
         switch (c) {
         case '"': {
@@ -133,35 +149,69 @@ std::vector<Piece> find_pieces(std::string_view text, size_t count) {
             size_t j = i + 1;
             for (;;) {
                 if (j >= size) {
-                    i = size;  // open to the end: no more cuts
+                    j = size;  // open to the end: no more cuts
                     break;
                 }
-                char s = text[j];
-                if (s == '\n') return {};
+                char s = bytes[j];
+                if (s == '\n') {
+                    i_ = size;
+                    return unsure;
+                }
                 if (s == '"') {
-                    i = j + 1;
+                    ++j;
                     break;
                 }
-                j += s == '\\' && j + 1 < size && text[j + 1] != '\n' ? 2 : 1;
+                j += s == '\\' && j + 1 < size && bytes[j + 1] != '\n' ? 2 : 1;
             }
+            i = j;
             last = '"';
-            continue;
+            break;
         }
         case '{':
         case '(':
         case '[':
-            ++depth;
+            ++depth_;
+            last = c;
+            ++i;
             break;
         case '}':
         case ')':
         case ']':
-            --depth;
+            --depth_;
+            last = c;
+            ++i;
             break;
         default:
+            last = c;
+            ++i;
             break;
         }
-        last = c;
-        ++i;
+        if (cut_here) {
+            found = cut;
+            at = candidate_;
+            break;
+        }
+    }
+    i_ = i;
+    last_ = last;
+    return found;
+}
+
+}  // namespace
+
+std::vector<Piece> find_pieces(std::string_view text, size_t count) {
+    std::vector<Piece> pieces;
+    if (count < 2 || text.size() >= UINT32_MAX) return pieces;
+    const size_t size = text.size();
+    const size_t step = std::max<size_t>(size / count, 1);
+    Cutter cutter(text);
+    std::vector<Piece> cuts;  // each the begin of a piece after the first
+    Piece at{0, 0, 0};
+    while (cuts.size() + 1 < count) {
+        Cutter::Found found = cutter.next((cuts.size() + 1) * step, at);
+        if (found == Cutter::unsure) return {};
+        if (found == Cutter::end) break;
+        cuts.push_back(at);
     }
     if (cuts.empty()) return pieces;
     pieces.push_back({0, cuts.front().begin, 1});
@@ -238,6 +288,23 @@ void parse_piece(const driver& whole, const Piece& piece, Outcome& o) {
     }
 }
 
+// Where the pieces end: `count` of them, of about equal size.
+class Plan {
+public:
+    Plan(size_t size, size_t count) : count_(count), step_(std::max<size_t>(size / count, 1)) {}
+
+    // The most pieces there can be.
+    size_t most() const { return count_; }
+
+    // The least end of piece `index` (0 first); 0: it runs to the end of
+    // the text.
+    size_t target(size_t index) const { return index + 1 < count_ ? step_ * (index + 1) : 0; }
+
+private:
+    size_t count_;
+    size_t step_;
+};
+
 }  // namespace
 
 bool parse(driver& whole) {
@@ -245,18 +312,31 @@ bool parse(driver& whole) {
     if (jobs.threads < 2 || !whole.source) return false;
     const std::string& text = whole.source->text();
     if (!jobs.forced && text.size() < worth_it) return false;
+    if (text.size() >= UINT32_MAX) return false;
     jobs.threads = sysy::affordable_threads(jobs.threads, text.size());
     if (jobs.threads < 2) return false;
-    // Several pieces a thread, so that one held up by the machine's other
-    // work holds up the rest less; forced, one each.
-    std::vector<Piece> pieces = find_pieces(text, jobs.forced ? jobs.threads : 4 * size_t(jobs.threads));
-    if (pieces.size() < 2) return false;
 
-    std::vector<Outcome> outcomes(pieces.size());
+    // The pre-scan hands out each piece as soon as it has found the piece's
+    // end, to threads that start before it does. Several pieces a thread, so
+    // that one held up by the machine's other work holds up the rest less;
+    // forced, one each.
+    const Plan plan(text.size(), jobs.forced ? jobs.threads : 4 * size_t(jobs.threads));
+    const size_t most = plan.most();
+    std::unique_ptr<Piece[]> pieces(new Piece[most]);
+    std::vector<Outcome> outcomes(most);
+    std::atomic<size_t> published{0};  // pieces[0, published) are final
+    std::atomic<bool> scan_over{false};  // `published` is final
     std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
     auto work = [&] {
-        for (size_t i; !failed && (i = next++) < pieces.size();) {
+        // Once a piece has failed, the others' results go unused: they stop.
+        stop_scanning = &failed;
+        for (;;) {
+            size_t i = next.fetch_add(1);
+            if (i >= most) return;
+            polling::wait([&] { return failed.load() || published.load() > i || scan_over.load(); },
+                          std::chrono::microseconds(100));
+            if (failed.load() || i >= published.load()) return;
             Outcome& o = outcomes[i];
             try {
                 parse_piece(whole, pieces[i], o);
@@ -268,19 +348,57 @@ bool parse(driver& whole) {
             if (o.failed) failed = true;
         }
     };
-    std::vector<std::thread> threads;
-    size_t helpers = std::min<size_t>(jobs.threads, pieces.size()) - 1;
+    // One thread starts the others, while this one pre-scans.
+    const size_t helpers = std::min<size_t>(jobs.threads, most) - 1;
+    std::thread starter;
     try {
-        for (size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+        starter = std::thread([&] {
+            std::vector<std::thread> threads;
+            try {
+                for (size_t t = 1; t < helpers; ++t) threads.emplace_back(work);
+            } catch (...) {
+                // Fewer threads than asked: those there are do the work.
+            }
+            work();
+            for (std::thread& t : threads) t.join();
+        });
     } catch (...) {
-        // Fewer threads than asked: those there are do the work.
+        // No thread at all: this one does the work alone.
     }
+
+    Cutter cutter(text);
+    pieces[0] = {0, 0, 1};
+    size_t count = 1;  // pieces begun, the last of them not yet ended
+    Piece at{0, 0, 1};
+    for (;;) {
+        size_t target = plan.target(count - 1);
+        Cutter::Found found = target == 0 || count == most ? Cutter::end : cutter.next(target, at);
+        if (found == Cutter::unsure) {
+            failed = true;
+            break;
+        }
+        if (found == Cutter::end) {
+            if (count > 1) {
+                pieces[count - 1].end = static_cast<uint32_t>(text.size());
+                published = count;
+            }
+            break;
+        }
+        pieces[count - 1].end = at.begin;
+        pieces[count] = {at.begin, 0, at.first_line};
+        published = count;  // the piece before this cut is whole
+        ++count;
+    }
+    scan_over = true;
     work();
-    for (std::thread& t : threads) t.join();
-    if (failed) {
+    stop_scanning = nullptr;
+    if (starter.joinable()) starter.join();
+    const size_t parsed = published.load();
+    if (failed || parsed < 2) {
         release(outcomes);
         return false;
     }
+    outcomes.resize(parsed);
 
     // One CompUnit: the first piece's takes the items of the rest.
     CompUnit* root = outcomes.front().tree;

@@ -14,6 +14,8 @@
 #include <malloc.h>
 #endif
 
+#include <chrono>
+
 #include "server.h"
 #include "uri.h"
 
@@ -120,6 +122,11 @@ void Document::close(bool clear) {
     for (Task& task : dropped) task(nullptr);
 }
 
+void Document::after(std::vector<std::shared_ptr<Document>> closed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    after_ = std::move(closed);
+}
+
 void Document::join() {
     if (thread_.joinable()) thread_.join();
 }
@@ -159,7 +166,12 @@ bool Document::step(std::unique_lock<std::mutex>& lock) {
         pending_text_.clear();
         // The analysis before this one goes back while the next is built,
         // not both at once.
+        std::vector<std::shared_ptr<Document>> closed;
+        closed.swap(after_);
         lock.unlock();
+        for (const auto& document : closed)
+            while (!document->finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        closed.clear();
         std::shared_ptr<const Analysis> analysis = analyse(uri_, name_, version, std::move(text));
         lock.lock();
         latest_ = analysis;

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "document_analysis.h"
 #include "json.h"
@@ -56,6 +57,11 @@ public:
     // True once a closed document's worker has ended; join() then returns at once.
     bool finished() const { return finished_; }
     void join();
+    // Documents closed before this one opened, whose workers may still be
+    // giving their trees back: the first analysis waits for them, so that a
+    // document closed and opened again is not held twice, and the new tree
+    // is built in the memory the old one gave back. Before open().
+    void after(std::vector<std::shared_ptr<Document>> closed);
 
     // The latest analysis that is done (null before the first); any thread.
     std::shared_ptr<const Analysis> latest() const;
@@ -81,6 +87,7 @@ private:
     uint64_t analysed_ = 0;     // the generation of latest_
     std::shared_ptr<const Analysis> latest_;
     std::deque<Task> tasks_;
+    std::vector<std::shared_ptr<Document>> after_;  // see after()
     bool closing_ = false;
     std::atomic<bool> finished_{false};
     std::thread thread_;

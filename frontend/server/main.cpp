@@ -1,16 +1,15 @@
 // sysy-lsp: the language server for SysY, over standard input and output.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
-#include "jobs.h"
 #include "server.h"
 
 int main(int argc, char** argv) {
@@ -37,11 +36,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Each document has a worker of its own already; a parse on several
-    // threads more makes the memory of a long session grow, each parse's
-    // threads leaving their node memory to threads that do not come back.
-    // SYSY_JOBS, where set, still decides.
-    if (!std::getenv("SYSY_JOBS")) sysy::set_jobs(sysy::Jobs{1, false});
+    // A session parses its documents again and again, large ones on several
+    // threads, each with an arena of the C library's heap. Past a block's
+    // first free, the heap would take large blocks (a document's text and
+    // its copies, the arrays of a large tree) from those arenas instead of
+    // mapping them, and what they leave there stays resident, a little more
+    // with each version: mapped, they go back to the system when freed.
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+#endif
 
     sysy::server::ServerOptions options;
     options.log_level = log == "messages" ? 2 : log == "errors" ? 1 : 0;

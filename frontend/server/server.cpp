@@ -422,10 +422,11 @@ void Server::did_open(const JsonValue& params) {
         old->close();
         closing_.push_back(old);
     }
+    reap_closed(false);
     auto opened = std::make_shared<Document>(*this, uri, options_.threads);
     documents_[uri] = opened;
+    opened->after(closing_);
     opened->open(std::move(text), version);
-    reap_closed(false);
 }
 
 void Server::did_change(const JsonValue& params) {

@@ -1,10 +1,12 @@
 #include "node_memory.h"
+#include "node_memory_stats.h"
 
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -26,7 +28,7 @@ constexpr size_t largest = 256;  // larger blocks come from operator new
 constexpr size_t classes = largest / grain + 1;
 constexpr size_t first_run = size_t(256) << 10;
 constexpr size_t last_run = size_t(64) << 20;    // runs double up to this size
-constexpr size_t spare_limit = size_t(1) << 16;  // free blocks of one size a thread keeps
+constexpr size_t spare_limit = size_t(1) << 10;  // free blocks of one size a thread keeps
 // Runs larger than this are cut into pieces of one huge page, which threads
 // take one at a time (a smaller run is one piece).
 constexpr size_t piece_size = size_t(2) << 20;
@@ -67,7 +69,9 @@ struct Piece {
 // static destruction, and the helper runs until the process ends.
 struct Shared {
     std::mutex mutex;
-    FreeBlock* lists[classes] = {};
+    // Written under the mutex; a thread whose own list of a size is empty
+    // peeks here without it before it carves a fresh block.
+    std::atomic<FreeBlock*> lists[classes] = {};
     SpareRun* runs = nullptr;
     size_t next_run_size = first_run;
     char* run_next = nullptr;  // the newest run, from where its next piece begins
@@ -84,6 +88,7 @@ struct Shared {
 
     Piece cut();
     size_t mapped = 0;  // bytes of all runs
+    size_t fresh = 0;   // bytes of the pieces handed to fillers, readied or not
     bool helper_has_work() const { return ready_count + readying < (mapped > larger_tree ? ready_most : 1); }
     void start_helper();
 };
@@ -193,6 +198,9 @@ struct Cache {
     char* next;
     char* end;
     FreeList free[classes];
+    // Other threads had handed lists on at the last refill: until the next
+    // one, a size whose own list is empty looks there first.
+    bool peek;
 
     // Unused in instrumented builds, which take every block from operator new.
     [[maybe_unused]] void* take(size_t c);
@@ -223,7 +231,12 @@ void hand_on_at_thread_end() {
 void* Cache::take(size_t c) {
     Cache::FreeList& list = free[c];
     size_t bytes = room + c * grain;
-    if (!list.head && static_cast<size_t>(end - next) < bytes) refill(c);
+    // Blocks of this size that other threads gave back come first: a parse
+    // on several threads after another would otherwise leave the blocks of
+    // the tree it replaces unused and take fresh memory.
+    if (!list.head &&
+        (static_cast<size_t>(end - next) < bytes || (peek && shared().lists[c].load(std::memory_order_relaxed))))
+        refill(c);
     if (list.head) {
         FreeBlock* block = list.head;
         list.head = block->next;
@@ -241,8 +254,8 @@ void Cache::give(void* block, size_t c) noexcept {
     if (++list.count < spare_limit) return;
     Shared& pool = shared();
     std::lock_guard<std::mutex> lock(pool.mutex);
-    list.head->next_list = pool.lists[c];
-    pool.lists[c] = list.head;
+    list.head->next_list = pool.lists[c].load(std::memory_order_relaxed);
+    pool.lists[c].store(list.head, std::memory_order_relaxed);
     list = {};
 }
 
@@ -253,11 +266,16 @@ void Cache::refill(size_t c) {
     hand_on_at_thread_end();
     Shared& pool = shared();
     std::unique_lock<std::mutex> lock(pool.mutex);
-    if (FreeBlock* list = pool.lists[c]) {
-        pool.lists[c] = list->next_list;
+    if (FreeBlock* list = pool.lists[c].load(std::memory_order_relaxed)) {
+        pool.lists[c].store(list->next_list, std::memory_order_relaxed);
         free[c] = {list, 0};
+        peek = true;
         return;
     }
+    // Another thread took the list seen: the current piece still serves.
+    if (static_cast<size_t>(end - next) >= room + c * grain) return;
+    peek = false;
+    for (const auto& other : pool.lists) peek = peek || other.load(std::memory_order_relaxed);
     if (SpareRun* run = pool.runs) {
         pool.runs = run->next;
         next = reinterpret_cast<char*>(run);
@@ -280,6 +298,7 @@ void Cache::refill(size_t c) {
     } else {
         piece = pool.cut();
     }
+    pool.fresh += static_cast<size_t>(piece.end - piece.begin);
     next = piece.begin;
     end = piece.end;
     if (!pool.helped) return;
@@ -292,8 +311,8 @@ void Cache::hand_on() noexcept {
     std::lock_guard<std::mutex> lock(pool.mutex);
     for (size_t c = 0; c < classes; ++c) {
         if (!free[c].head) continue;
-        free[c].head->next_list = pool.lists[c];
-        pool.lists[c] = free[c].head;
+        free[c].head->next_list = pool.lists[c].load(std::memory_order_relaxed);
+        pool.lists[c].store(free[c].head, std::memory_order_relaxed);
         free[c] = {};
     }
     if (static_cast<size_t>(end - next) >= room + largest) {
@@ -350,6 +369,18 @@ bool counts_fit_here() {
 namespace node_memory {
 
 bool detail::probe_counts() { return counts_fit_here(); }
+
+size_t mapped_bytes() {
+    Shared& pool = shared();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.mapped;
+}
+
+size_t fresh_bytes() {
+    Shared& pool = shared();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.fresh;
+}
 
 // Instrumented builds take every block from operator new, so that the
 // sanitizer watches each one.

@@ -13,13 +13,15 @@ namespace ordered_blocks {
 
 // Runs render(i, block) for every task i below `count`, on up to `threads`
 // threads of their own, each on a stack as deep as a tree walk may need
-// (ensure_stack still guards it), and writes the blocks into `out` in the
-// order of i from the calling thread. At most a few tasks a thread run
-// ahead of the writing, so the blocks in memory stay few. An exception from
-// a task is thrown on once the blocks before it are written, and nothing
-// after it is.
-void write(size_t count, unsigned threads, const std::function<void(size_t, OutputBuffer&)>& render,
-           OutputBuffer& out);
+// (ensure_stack still guards it), and writes `open` and then the blocks
+// into `out` in the order of i from the calling thread. At most a few tasks
+// a thread run ahead of the writing, so the blocks in memory stay few. An
+// exception from a task is thrown on once the blocks before it are written,
+// and nothing after it is. False, with nothing written, when not one thread
+// with its stack could be had: the caller then writes on one thread, as it
+// would have without threads.
+bool write(size_t count, unsigned threads, const std::function<void(size_t, OutputBuffer&)>& render,
+           const std::function<void(OutputBuffer&)>& open, OutputBuffer& out);
 
 }  // namespace ordered_blocks
 

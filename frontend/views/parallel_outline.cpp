@@ -51,13 +51,10 @@ bool write_items(const CompUnit& unit, const std::function<void(OutputBuffer&)>&
     if (jobs.forced) bytes = std::min(bytes, (unit.range.end - unit.range.begin) / (4 * size_t(jobs.threads)));
     std::vector<Run> runs = runs_of(unit, bytes);
     if (runs.size() < 2) return false;
-    open(out);
-    ordered_blocks::write(
-        runs.size(), jobs.threads,
-        [&](size_t r, OutputBuffer& block) {
-            for (size_t i = runs[r].first; i < runs[r].last; ++i) item(i, block);
-        },
-        out);
+    auto render = [&](size_t r, OutputBuffer& block) {
+        for (size_t i = runs[r].first; i < runs[r].last; ++i) item(i, block);
+    };
+    if (!ordered_blocks::write(runs.size(), jobs.threads, render, open, out)) return false;
     close(out);
     return true;
 }

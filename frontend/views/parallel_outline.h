@@ -30,7 +30,8 @@ bool write(TreeNode& node, int depth, OutputBuffer& out);
 // The same frame for any view whose document is the program's frame around
 // its items' parts: `open` and `close` write the frame on the calling
 // thread, `item(i, block)` the part of item i (on any thread, into a block
-// of its own). False, with nothing written, when threads do not pay.
+// of its own). False, with nothing written, when threads do not pay or
+// cannot be had.
 bool write_items(const CompUnit& unit, const std::function<void(OutputBuffer&)>& open,
                  const std::function<void(size_t, OutputBuffer&)>& item,
                  const std::function<void(OutputBuffer&)>& close, OutputBuffer& out);

@@ -3,6 +3,7 @@
 // for the corpus, the cases and examples here and the benchmark's programs.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,6 +143,38 @@ TEST(Jobs, TheBenchmarkProgramsPrintAlikeOnOneThreadAndOnMany) {
     files.insert(files.end(), small.begin(), small.end());
     compare_all(files, {nullptr, "3", "16"});
     fs::remove_all(dir);
+}
+
+// Where not one thread can be had (the process limit reached), the threads'
+// paths fall back to one thread's before they write anything: the same
+// bytes, messages and status as SYSY_JOBS=1 (which then fails alike where
+// its own stack for the walk cannot be had either).
+TEST(Jobs, WithoutThreadsToBeHadTheOutputIsThatOfOneThread) {
+    SKIP_UNDER_SYSY_JOBS();
+    if (testing_support::address_sanitizer) {
+        GTEST_SKIP() << "LeakSanitizer needs a thread of its own at the end";
+    }
+    std::string text;
+    for (int i = 0; text.size() < 200000; ++i)
+        text += "int f" + std::to_string(i) + "(int x) { int a = x * 2 + 1; while (a < 100) a = a + x; return a; }\n";
+    text += "int main() { return f0(1); }\n";
+    std::string file = testing_support::temp_file(text);
+    chmod(file.c_str(), 0644);  // read by the user the limited child becomes
+    for (int processes : {1, 3}) {
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{file}, {"--emit=json", file}}) {
+            testing_support::RunOptions limits;
+            limits.processes = processes;
+            setenv("SYSY_JOBS", "1", 1);
+            Outcome one = run_frontend(args, limits);
+            setenv("SYSY_JOBS", "8", 1);
+            Outcome many = run_frontend(args, limits);
+            unsetenv("SYSY_JOBS");
+            expect_same(one, many, args.front() + ", " + std::to_string(processes) + " processes");
+            if (processes == 3) {
+                EXPECT_EQ(many.status, 0) << many.err;
+            }
+        }
+    }
 }
 
 }  // namespace

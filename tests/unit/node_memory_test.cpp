@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "jobs.h"
 #include "node_memory.h"
+#include "node_memory_stats.h"
 #include "sanitized.h"
+#include "driver.h"
 #include "syntax_tree.h"
 #include "test_support.h"
 
@@ -89,4 +93,41 @@ TEST(NodeMemory, ATreeOutlivesItsDriverAndItsThread) {
     delete root;  // the last other owner of `function` goes with it
     EXPECT_EQ(function.use_count(), 1);
     EXPECT_EQ(outline(*function, 2), function_outline);
+}
+
+// A program whose tree takes some megabytes, of many node sizes.
+std::string program_of_functions(int functions) {
+    std::string text = "int g[4] = {1, 2, 3, 4};\nconst float h = 1.5;\n";
+    for (int i = 0; i < functions; ++i) {
+        std::string n = std::to_string(i);
+        text += "int f" + n + "(int a, float b[]) {\n  int x = a * " + n + " + g[a % 4];\n  while (x > 0) {\n" +
+                "    if (x % 3 == 0 && a != 2) { x = x - 1; continue; } else x = x / 2;\n" +
+                "    putfloat(b[x] * h);\n  }\n  return x + f" + std::to_string(i > 0 ? i - 1 : 0) + "(x, b);\n}\n";
+    }
+    return text;
+}
+
+TEST(NodeMemory, ParsingOnSeveralThreadsAgainAndAgainReusesTheTreesGivenBack) {
+    SKIP_WHERE_SANITIZED();
+    // As a server does: each version of a document parsed on several
+    // threads, from a thread of its own, the tree of the one before given
+    // back first.
+    const std::string text = program_of_functions(4000);
+    const sysy::Jobs saved = sysy::jobs();
+    sysy::set_jobs({8, true});
+    std::vector<size_t> fresh;  // fresh memory taken so far, after each parse
+    for (int round = 0; round < 6; ++round) {
+        std::thread([&] {
+            driver front_end;
+            std::unique_ptr<CompUnit> tree(front_end.parse_text(text, "t.sy"));
+            ASSERT_NE(tree, nullptr);
+        }).join();
+        fresh.push_back(node_memory::fresh_bytes());
+    }
+    sysy::set_jobs(saved);
+    // The second parse may still find some blocks held where its threads
+    // do not look, and a thread may now and then find none of a size left
+    // and take a piece; each parse taking fresh memory for much of its
+    // tree, as they did, takes a third of it or more each time.
+    EXPECT_LE(fresh[5] - fresh[1], fresh[0] / 2) << "fresh memory after each parse: " << testing::PrintToString(fresh);
 }

@@ -165,15 +165,16 @@ private:
 
 // Everything a parse reports: the outline, every node's class and range,
 // the messages, the characters scanned and the established bytes.
-std::string account_of(const std::string& text) {
+std::string account_of(const std::string& text, bool recover = false, size_t error_limit = 3) {
     driver front_end;
+    front_end.recover = recover;
     std::ostringstream out, err, human;
     sysy::EstablishedConsumer established(out, err);
     sysy::HumanConsumer person(human);
     front_end.diagnostics.add_consumer(&established);
     front_end.diagnostics.add_consumer(&person);
     // A small limit, so that the whole file's count of errors decides.
-    front_end.diagnostics.set_error_limit(3);
+    front_end.diagnostics.set_error_limit(error_limit);
     std::unique_ptr<CompUnit> tree(front_end.parse_text(text, "t.sy"));
     std::ostringstream account;
     account << "out:" << out.str() << "\nerr:" << err.str() << "\nhuman:" << human.str()
@@ -218,6 +219,23 @@ TEST(ParallelParse, EveryGeneratedProgramGivesWhatOneParseGives) {
     }
     // Most programs really went through the pieces.
     EXPECT_GT(cut_programs, programs / 2);
+}
+
+// A large file with errors everywhere, as the option mode parses it: it
+// recovers after each error and reports every one. The pieces fail, stop
+// and leave it to one parse of the whole, which says what it says.
+TEST(ParallelParse, AFileWithErrorsEverywhereGivesWhatOneRecoveringParseGives) {
+    std::string text;
+    for (unsigned seed = 1; seed <= 150; ++seed) text += ProgramMaker(seed).program(seed % 2 == 0) + "\n";
+    std::string whole;
+    {
+        JobsScope one({1, true});
+        whole = account_of(text, true, 0);
+    }
+    for (unsigned threads : {3u, 8u}) {
+        JobsScope many({threads, true});
+        EXPECT_EQ(account_of(text, true, 0), whole) << threads << " threads";
+    }
 }
 
 TEST(Jobs, TheEnvironmentSetsTheThreadsAndForcesThePath) {
