@@ -7,6 +7,8 @@
 #include <map>
 #include <unordered_map>
 #include <system_error>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <thread>
 #include <unordered_set>
 
@@ -367,7 +369,7 @@ private:
         c.from = base(e);
         c.to = to;
         c.site = site;
-        if (e.node && !m_.conversion_index_.count(e.node)) {
+        if (facts_ && e.node && !m_.conversion_index_.count(e.node)) {
             m_.conversion_index_.emplace(e.node, uint32_t(m_.conversions_.size()));
             m_.conversions_.push_back(c);
         }
@@ -479,6 +481,11 @@ private:
     Type array_type(BaseType base, const HandleList<ConstExp>& dims, SourceRange name, bool global);
     bool dimension(const TreeNode& exp, Expr e, SourceRange name, bool global, int32_t& size);
     FunctionJob declare_function(const FuncDef& def);
+    // A function's symbol and its parameters'; `alone`: only if that needs
+    // nothing declared before it and reports nothing (no dimension to
+    // evaluate, no void parameter), which any thread may do; false if not.
+    bool signature(const FuncDef& def, FunctionJob& job, Symbol& f, bool alone);
+    FunctionJob declare_signature(FunctionJob job, Symbol f);
     void function_body(FunctionJob& job);
     void run_bodies(std::vector<FunctionJob>& jobs, unsigned threads);
     // Where a worker's symbols, scopes, types, strings and facts go in the
@@ -491,6 +498,15 @@ private:
     // Below this many bytes of source the bodies are analysed on one
     // thread, unless SYSY_JOBS says otherwise.
     static constexpr size_t threads_pay = size_t(256) << 10;
+    // A thread joined at the latest when the analyzer ends (also by an
+    // exception).
+    struct Joined {
+        std::thread thread;
+        void join() {
+            if (thread.joinable()) thread.join();
+        }
+        ~Joined() { join(); }
+    } prefault_;
 
     // ---- Initialisers ----
     struct Init {
@@ -615,6 +631,52 @@ void Analyzer::declare_runtime() {
     }
 }
 
+namespace {
+
+// Faults in the whole pages of [begin, end), storage reserved for a table
+// about to fill, without changing what they hold (so also harmless if the
+// table has moved meanwhile); where the system cannot, nothing happens.
+void prefault_tail(const void* begin, const void* end) {
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    uintptr_t from = (uintptr_t(begin) + page - 1) / page * page, to = uintptr_t(end) / page * page;
+    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)begin;
+    (void)end;
+#endif
+}
+
+// Runs work(i) for each i below `count`, on threads of their own but the
+// first, which runs on the calling thread; a thread that cannot be had (no
+// memory for its stack, a process limit) leaves its work to the calling
+// thread too. The first exception is thrown on when all are done.
+template <class Work> void on_threads(size_t count, Work&& work) {
+    std::vector<std::exception_ptr> failures(count);
+    auto guarded = [&](size_t i) {
+        try {
+            work(i);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> running;
+    std::vector<size_t> here = {0};
+    for (size_t i = 1; i < count; ++i) {
+        try {
+            running.emplace_back(guarded, i);
+        } catch (const std::system_error&) {
+            here.push_back(i);
+        }
+    }
+    for (size_t i : here) guarded(i);
+    for (auto& t : running) t.join();
+    for (const auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
 void Analyzer::run(const CompUnit& unit, unsigned threads) {
     // Guesses by size, so that the tables seldom grow while they fill.
     if (facts_) m_.facts_.reserve(text_.size() / 8);
@@ -626,11 +688,47 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
                           Type::scalar(BaseType::String)})
         m_.types_.push_back(t);
     functions_ahead_.reserve(unit.declDefList.size());
+    std::vector<const FuncDef*> defs;
     for (size_t i = 0; i < unit.declDefList.size(); ++i)
         if (const FuncDef* f = unit.declDefList[i]->funcDef.get()) {
             uint32_t entry = functions_ahead_.insert(f->identifier, NameTable::hash(f->identifier));
             functions_ahead_.set(entry, SymbolId(i));
+            defs.push_back(f);
         }
+    const size_t functions = defs.size();
+    if (threads == 0) {
+        // The jobs setting: SYSY_JOBS forces threads on any program (so that
+        // the tests reach them); by default a big program uses the cores.
+        const Jobs setting = sysy::jobs();
+        threads = setting.forced || text_.size() >= threads_pay ? setting.threads : 1;
+        threads = affordable_threads(threads, text_.size());
+    }
+    threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, functions)));
+    // With threads for the bodies, one more faults in the pages the
+    // program's symbols will fill (at the top level, and when the parts are
+    // moved into place) while the work goes on.
+    if (threads > 1) {
+        try {
+            prefault_.thread = std::thread(prefault_tail, m_.symbols_.data(), m_.symbols_.data() + m_.symbols_.capacity());
+        } catch (const std::system_error&) {
+        }
+    }
+    std::vector<FunctionJob> jobs;
+    jobs.reserve(functions);
+    // With threads, the signatures that need no globals are made on them
+    // first; the top level, in order, then only declares them.
+    struct Prepared {
+        FunctionJob job;
+        Symbol symbol;
+        bool ready = false;
+    };
+    std::vector<Prepared> prepared(threads > 1 ? functions : 0);
+    if (!prepared.empty())
+        on_threads(threads, [&](size_t w) {
+            for (size_t k = functions * w / threads; k < functions * (w + 1) / threads; ++k)
+                prepared[k].ready = signature(*defs[k], prepared[k].job, prepared[k].symbol, true);
+        });
+    size_t next_function = 0;
     enter(Scope::Kind::Runtime, {0, uint32_t(text_.size())}, nullptr);
     declare_runtime();
     enter(Scope::Kind::Global, {0, uint32_t(text_.size())}, nullptr);
@@ -638,17 +736,21 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
     // The top level first, each function's body after all of it: a body
     // sees only the globals declared before its function, which the
     // function's own position says.
-    std::vector<FunctionJob> jobs;
     const auto& items = unit.declDefList;
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& item = items[i];
         if (item->constDecl) const_decl(*item->constDecl);
         else if (item->varDecl) var_decl(*item->varDecl, true);
         else if (item->funcDef) {
-            jobs.push_back(declare_function(*item->funcDef));
+            const size_t k = next_function++;
+            if (k < prepared.size() && prepared[k].ready)
+                jobs.push_back(declare_signature(std::move(prepared[k].job), std::move(prepared[k].symbol)));
+            else
+                jobs.push_back(declare_function(*item->funcDef));
             jobs.back().diagnostics_before = m_.diagnostics_.size();
         }
     }
+    std::vector<Prepared>().swap(prepared);
     run_bodies(jobs, threads);
     const Symbol* main = find("main");
     if (!main || main->kind != SymbolKind::Function) {
@@ -758,8 +860,14 @@ void Analyzer::var_decl(const VarDecl& decl, bool global) {
 }
 
 FunctionJob Analyzer::declare_function(const FuncDef& def) {
-    SourceRange name = name_after(*def.defType);
+    FunctionJob job;
     Symbol f;
+    signature(def, job, f, false);
+    return declare_signature(std::move(job), std::move(f));
+}
+
+bool Analyzer::signature(const FuncDef& def, FunctionJob& job, Symbol& f, bool alone) {
+    SourceRange name = name_after(*def.defType);
     f.kind = SymbolKind::Function;
     f.name = def.identifier;
     BaseType result = base_of(def.defType->type);
@@ -770,11 +878,11 @@ FunctionJob Analyzer::declare_function(const FuncDef& def) {
     f.range = def.range;
     f.visible_from = def.block ? def.block->range.begin : def.range.end;
     // The parameters' types first: the function's own symbol carries them.
-    FunctionJob job;
     job.def = &def;
     if (def.funcFParams) {
         job.parameters.reserve(def.funcFParams->funcFParamList.size());
         for (const auto& p : def.funcFParams->funcFParamList) {
+            if (alone && (!p->expList.empty() || base_of(p->defType->type) == BaseType::Void)) return false;
             Symbol s;
             s.kind = SymbolKind::Parameter;
             s.name = p->identifier;
@@ -798,6 +906,11 @@ FunctionJob Analyzer::declare_function(const FuncDef& def) {
             job.parameters.push_back(std::move(s));
         }
     }
+    return true;
+}
+
+FunctionJob Analyzer::declare_signature(FunctionJob job, Symbol f) {
+    const FuncDef& def = *job.def;
     // Declared in the global scope before its body, so that it can call itself.
     job.id = declare(std::move(f), def.identifier);
     job.limit = job.id != no_id ? job.id : SymbolId(m_.symbols_.size() - 1);
@@ -861,49 +974,10 @@ void Analyzer::merge(Analyzer& worker, const MergeBases& at) {
     part.facts_ = SideTable();
 }
 
-namespace {
-
-// Runs work(i) for each i below `count`, on threads of their own but the
-// first, which runs on the calling thread; a thread that cannot be had (no
-// memory for its stack, a process limit) leaves its work to the calling
-// thread too. The first exception is thrown on when all are done.
-template <class Work> void on_threads(size_t count, Work&& work) {
-    std::vector<std::exception_ptr> failures(count);
-    auto guarded = [&](size_t i) {
-        try {
-            work(i);
-        } catch (...) {
-            failures[i] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> running;
-    std::vector<size_t> here = {0};
-    for (size_t i = 1; i < count; ++i) {
-        try {
-            running.emplace_back(guarded, i);
-        } catch (const std::system_error&) {
-            here.push_back(i);
-        }
-    }
-    for (size_t i : here) guarded(i);
-    for (auto& t : running) t.join();
-    for (const auto& failure : failures)
-        if (failure) std::rethrow_exception(failure);
-}
-
-}  // namespace
-
 void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
     // A big program's function bodies on several threads, each a run of
     // functions in order; they see only the globals, which are all known.
     size_t count = jobs.size();
-    if (threads == 0) {
-        // The jobs setting: SYSY_JOBS forces threads on any program (so that
-        // the tests reach them); by default a big program uses the cores.
-        const Jobs setting = sysy::jobs();
-        threads = setting.forced || text_.size() >= threads_pay ? setting.threads : 1;
-        threads = affordable_threads(threads, text_.size());
-    }
     threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, count)));
     struct Worker {
         SemanticModel part;
@@ -939,6 +1013,10 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
         // About what a run's text holds, so that its facts seldom move.
         a.facts_ = facts_;
         if (facts_) a.m_.facts_.reserve(size_t(taken - start) / 8);
+        const size_t names = size_t(taken - start) / 64 + 16;
+        a.m_.symbols_.reserve(names);
+        a.shadowed_.reserve(names);
+        a.keys_.reserve(names);
     }
     on_threads(threads, [&](size_t w) {
         Worker& worker = workers[w];
@@ -947,6 +1025,7 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
             worker.analyzer->job_ends_.push_back(worker.part.diagnostics_.size());
         }
     });
+    prefault_.join();
     // Each part's place in the program's tables, in the order of the runs:
     // the numbers one thread gives.
     MergeBases at{uint32_t(m_.symbols_.size()), uint32_t(m_.scopes_.size()), uint32_t(m_.types_.size()),
@@ -1105,7 +1184,7 @@ void Analyzer::initializer(Symbol& symbol, const TreeNode* def, const TreeNode* 
         return;
     } else {
         fill(top, t, 0, 0, count, symbol, elements, values, constant, constant_needed);
-        m_.initializers_[def] = std::move(elements);
+        if (facts_) m_.initializers_[def] = std::move(elements);
     }
     if (keep_values && constant && symbol.id != no_id) {
         symbol.initial = std::move(values);

@@ -47,8 +47,8 @@ struct AnalyzeOptions {
     unsigned threads = 0;
     // False: the messages, symbols and scopes only, for a run that wants
     // the messages alone; the queries by node (type_of, value_of,
-    // declaration_of, occurrences, ...) then answer nothing. The messages
-    // are the same.
+    // declaration_of, occurrences, conversion_of, initializer_of, ...) then
+    // answer nothing. The messages are the same.
     bool facts = true;
 };
 

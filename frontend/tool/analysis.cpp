@@ -2,6 +2,8 @@
 
 namespace sysy {
 
+bool leave_model_to_exit = false;
+
 ParseResult analyse_file(const std::string& path, const ParseOptions& options, bool semantic,
                          std::optional<SemanticModel>* model) {
     ParseResult result = path == "-" ? parse_descriptor(0, "<stdin>", options) : parse_file(path, options);
@@ -9,7 +11,12 @@ ParseResult analyse_file(const std::string& path, const ParseOptions& options, b
     // of a program with pieces missing, whose names and types mislead.
     if (!semantic || !result.ok()) return result;
     std::optional<SemanticModel> own;
-    std::optional<SemanticModel>& analysed = model ? *model : own;
+    // A run of one file leaves its model to the process's exit: giving back
+    // hundreds of thousands of symbols is time the user waits for nothing.
+    static std::optional<SemanticModel>* left_to_exit = nullptr;
+    const bool leave = !model && leave_model_to_exit && !left_to_exit;
+    if (leave) left_to_exit = new std::optional<SemanticModel>();
+    std::optional<SemanticModel>& analysed = model ? *model : leave ? *left_to_exit : own;
     // Without a caller for the model, the messages are all it is for.
     AnalyzeOptions analysis;
     analysis.facts = model != nullptr;

@@ -17,6 +17,10 @@ namespace sysy {
 // false), their messages handed to the same consumers after the parse's,
 // within the same error limit; `model`, when given, receives the model
 // (without it, the model keeps no facts by node: the messages are the same).
+// Set by a run of one file: the first model analyse_file makes without a
+// caller for it is never given back (the process's exit does it at once).
+extern bool leave_model_to_exit;
+
 ParseResult analyse_file(const std::string& path, const ParseOptions& options = {}, bool semantic = true,
                          std::optional<SemanticModel>* model = nullptr);
 

@@ -296,6 +296,7 @@ int run_with_options(int argc, char** argv) {
             // bytes are what the first way prints for each file.
             const bool headers = settings.files.size() > 1 && settings.emit == Emit::outline && !settings.check &&
                                  settings.diagnostics != DiagnosticsFormat::bison;
+            sysy::leave_model_to_exit = settings.files.size() == 1;
             for (size_t i = 0; i < settings.files.size(); ++i) {
                 const std::string& file = settings.files[i];
                 if (headers)

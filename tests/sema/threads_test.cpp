@@ -103,6 +103,9 @@ TEST(SemanticThreads, TheMessagesAloneAreTheSame) {
         });
         return text;
     };
+    sysy::AnalyzeOptions bare;
+    bare.facts = false;
+    const size_t nothing = sysy::analyze(sysy::parse_text("int main() { return 0; }"), bare).side_table_bytes();
     for (const auto& path : paths) {
         sysy::ParseResult parsed = sysy::parse_file(path.string());
         if (!parsed.tree) continue;
@@ -114,6 +117,9 @@ TEST(SemanticThreads, TheMessagesAloneAreTheSame) {
             sysy::SemanticModel without = sysy::analyze(parsed, alone);
             EXPECT_EQ(messages(without), messages(sysy::analyze(parsed, all))) << path;
             EXPECT_EQ(without.side_table_entries(), 0u) << path;
+            // Nor the conversions and initialisers, also asked for by node:
+            // what is left is the empty tables' own.
+            EXPECT_EQ(without.side_table_bytes(), nothing) << path;
         }
     }
 }
