@@ -80,35 +80,47 @@ struct Unobserved {
 
 // `reduced(rule, first, place)` hears of each reduction: the rule, the
 // place of the first token it covers, that of the token fed.
+// What the tables say to do in `state` on the token `kind`.
+struct Action {
+    enum { shift, reduce, error } what;
+    int value;  // the state shifted to, or the rule reduced by
+};
+inline Action action_of(const Tables& t, int state, int kind) {
+    int n = t.pact[state];
+    if (n != t.pact_ninf && n + kind >= 0 && n + kind <= t.last && t.check[n + kind] == kind) {
+        int action = t.table[n + kind];
+        if (action > 0) return {Action::shift, action};
+        if (action == t.table_ninf) return {Action::error, 0};
+        return {Action::reduce, -action};
+    }
+    int rule = t.defact[state];
+    if (rule == 0) return {Action::error, 0};
+    return {Action::reduce, rule};
+}
+
+// The state reached from `below` once a rule has reduced to `symbol`.
+inline int goto_state(const Tables& t, int below, int symbol) {
+    int g = t.pgoto[symbol - t.ntokens] + below;
+    return g >= 0 && g <= t.last && t.check[g] == below ? t.table[g] : t.defgoto[symbol - t.ntokens];
+}
+
 template <class Stack, class Observer = Unobserved>
 Step feed(const Tables& t, Stack& stack, int kind, uint32_t place, const Observer& reduced = {}) {
     for (;;) {
-        int state = stack.top().state;
-        int rule;
-        int n = t.pact[state];
-        if (n != t.pact_ninf && n + kind >= 0 && n + kind <= t.last && t.check[n + kind] == kind) {
-            int action = t.table[n + kind];
-            if (action > 0) {
-                stack.push({action, place});
-                // END stands only at the end of the start rule, whose action accepts.
-                return kind == t.kind.end ? Step::accepted : Step::shifted;
-            }
-            if (action == t.table_ninf) return Step::error;
-            rule = -action;
-        } else {
-            rule = t.defact[state];
-            if (rule == 0) return Step::error;
+        Action action = action_of(t, stack.top().state, kind);
+        if (action.what == Action::shift) {
+            stack.push({action.value, place});
+            // END stands only at the end of the start rule, whose action accepts.
+            return kind == t.kind.end ? Step::accepted : Step::shifted;
         }
+        if (action.what == Action::error) return Step::error;
+        int rule = action.value;
         if (rule == t.accept_rule) return Step::accepted;
         size_t length = static_cast<size_t>(t.r2[rule]);
         uint32_t first = length ? stack.below(length - 1).first : place;
         reduced(rule, first, place);
         stack.pop(length);
-        int below = stack.top().state;
-        int symbol = t.r1[rule];
-        int g = t.pgoto[symbol - t.ntokens] + below;
-        int next = g >= 0 && g <= t.last && t.check[g] == below ? t.table[g] : t.defgoto[symbol - t.ntokens];
-        stack.push({next, first});
+        stack.push({goto_state(t, stack.top().state, t.r1[rule]), first});
     }
 }
 
@@ -117,24 +129,11 @@ Step feed(const Tables& t, Stack& stack, int kind, uint32_t place, const Observe
 template <class Stack> int reduce_for(const Tables& t, Stack& stack, int kind) {
     for (;;) {
         int state = stack.top().state;
-        int rule;
-        int n = t.pact[state];
-        if (n != t.pact_ninf && n + kind >= 0 && n + kind <= t.last && t.check[n + kind] == kind) {
-            int action = t.table[n + kind];
-            if (action > 0 || action == t.table_ninf) return state;
-            rule = -action;
-        } else {
-            rule = t.defact[state];
-            if (rule == 0) return state;
-        }
-        if (rule == t.accept_rule) return state;
-        size_t length = static_cast<size_t>(t.r2[rule]);
-        stack.pop(length);
-        int below = stack.top().state;
-        int symbol = t.r1[rule];
-        int g = t.pgoto[symbol - t.ntokens] + below;
-        int next = g >= 0 && g <= t.last && t.check[g] == below ? t.table[g] : t.defgoto[symbol - t.ntokens];
-        stack.push({next, 0});
+        Action action = action_of(t, state, kind);
+        if (action.what != Action::reduce || action.value == t.accept_rule) return state;
+        int rule = action.value;
+        stack.pop(static_cast<size_t>(t.r2[rule]));
+        stack.push({goto_state(t, stack.top().state, t.r1[rule]), 0});
     }
 }
 
