@@ -19,6 +19,7 @@
 #include "frontend.h"
 #include "recursive_visitor.h"
 #include "semantic_model.h"
+#include "all_nodes.h"
 #include "test_support.h"
 
 namespace {
@@ -35,21 +36,8 @@ struct Mutant {
     uint32_t line = 0;  // where the error must be reported
 };
 
-// Every node of the tree, in source order.
-class Everything : public RecursiveVisitor {
-public:
-    std::vector<TreeNode*> nodes;
-#define SYSY_NOTE_NODE(Name)                       \
-    void visit##Name(::Name& node) override {      \
-        nodes.push_back(&node);                    \
-        walk(node);                                \
-    }
-    SYSY_NODE_CLASSES(SYSY_NOTE_NODE)
-#undef SYSY_NOTE_NODE
-};
-
 template <class T> std::vector<const T*> nodes_of(const Program& p) {
-    Everything all;
+    testing_support::AllNodes all;
     p.parsed.tree->accept(all);
     std::vector<const T*> found;
     for (TreeNode* n : all.nodes)

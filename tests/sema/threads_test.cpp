@@ -11,21 +11,10 @@
 #include "frontend.h"
 #include "recursive_visitor.h"
 #include "semantic_model.h"
+#include "all_nodes.h"
 #include "test_support.h"
 
 namespace {
-
-class AllNodes : public RecursiveVisitor {
-public:
-    std::vector<TreeNode*> nodes;
-#define SYSY_NOTE(Name)                           \
-    void visit##Name(::Name& node) override {     \
-        nodes.push_back(&node);                   \
-        walk(node);                               \
-    }
-    SYSY_NODE_CLASSES(SYSY_NOTE)
-#undef SYSY_NOTE
-};
 
 // What the model says of a program, as one text.
 std::string described(const sysy::ParseResult& parsed, const sysy::SemanticModel& model) {
@@ -33,7 +22,7 @@ std::string described(const sysy::ParseResult& parsed, const sysy::SemanticModel
     sysy::for_each_message(model.diagnostics(), [&](const sysy::Diagnostic& d) {
         text += std::to_string(d.range.begin) + " " + d.message + "\n";
     });
-    AllNodes all;
+    testing_support::AllNodes all;
     parsed.tree->accept(all);
     for (TreeNode* node : all.nodes) {
         std::string facts;

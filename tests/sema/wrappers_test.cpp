@@ -12,21 +12,10 @@
 #include "frontend.h"
 #include "recursive_visitor.h"
 #include "semantic_model.h"
+#include "all_nodes.h"
 #include "test_support.h"
 
 namespace {
-
-class AllNodes : public RecursiveVisitor {
-public:
-    std::vector<TreeNode*> nodes;
-#define SYSY_NOTE(Name)                       \
-    void visit##Name(::Name& node) override { \
-        nodes.push_back(&node);               \
-        walk(node);                           \
-    }
-    SYSY_NODE_CLASSES(SYSY_NOTE)
-#undef SYSY_NOTE
-};
 
 // Every answer the model gives on `node`, as one text.
 std::string answers(const sysy::SemanticModel& model, const TreeNode& node) {
@@ -45,7 +34,7 @@ std::string answers(const sysy::SemanticModel& model, const TreeNode& node) {
 // how many nodes were wrappers of another.
 size_t expect_wrappers_answer_as_their_end(const sysy::ParseResult& parsed, const std::string& name) {
     sysy::SemanticModel model = sysy::analyze(parsed);
-    AllNodes all;
+    testing_support::AllNodes all;
     parsed.tree->accept(all);
     size_t wrappers = 0;
     for (TreeNode* node : all.nodes) {
