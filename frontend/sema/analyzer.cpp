@@ -211,20 +211,21 @@ struct Expr {
     bool ok() const { return type != t_error; }
 };
 
-// A function whose body is still to be analysed: its symbol, and its
-// parameters with their types worked out.
+// A function whose body is still to be analysed: its symbol (its
+// signature has the parameters' types, which the body declares).
 struct FunctionJob {
     const FuncDef* def = nullptr;
     SymbolId id = no_id;
-    std::vector<Symbol> parameters;
+    // A redefined function has no symbol: its own parameters' types.
+    std::vector<Type> parameters;
     SymbolId limit = no_id;         // the last global its body sees
     size_t diagnostics_before = 0;  // the program's messages that come before the body's
 };
 
 class Analyzer {
 public:
-    Analyzer(SemanticModel& model, const SourceFile& source, bool facts = true)
-        : m_(model), text_(source.text()), facts_(facts) {}
+    Analyzer(SemanticModel& model, const SourceFile& source, bool facts = true, bool locals = true)
+        : m_(model), text_(source.text()), facts_(facts), locals_(locals) {}
 
     void run(const CompUnit& unit, unsigned threads);
 
@@ -243,6 +244,7 @@ private:
     std::vector<size_t> job_ends_;
     std::string_view text_;
     bool facts_ = true;  // the facts by node are noted (not only the messages)
+    bool locals_ = true;  // a body's symbols and scopes outlive its walk
     // The names in scope: keys are the tree's own identifiers (or the
     // runtime's static names), which outlive the walk.
     NameTable visible_;
@@ -394,7 +396,19 @@ private:
             size_t local = *it - symbol_base_;
             visible_.set(keys_[local], shadowed_[local]);
         }
-        scope_ = s.parent;
+        const ScopeId parent = s.parent;
+        if (!locals_ && s.kind >= Scope::Kind::Function && s.id == scope_base_ + m_.scopes_.size() - 1) {
+            // Nothing reads a body's symbols once its walk is done: the
+            // scope and its symbols, the last made (its inner scopes went
+            // before it), are given back, and the tables stay the size of
+            // the deepest nest.
+            const size_t count = s.symbols.size();
+            m_.symbols_.resize(m_.symbols_.size() - count);
+            shadowed_.resize(shadowed_.size() - count);
+            keys_.resize(keys_.size() - count);
+            m_.scopes_.pop_back();
+        }
+        scope_ = parent;
     }
     const Symbol* find(std::string_view name) const { return find(name, NameTable::hash(name)); }
     const Symbol* find(std::string_view name, uint32_t h) const {
@@ -407,8 +421,8 @@ private:
         return id == no_id ? nullptr : &outer_->m_.symbols_[id];
     }
     // Declares `symbol` in the current scope, or reports its redefinition
-    // (and then declares nothing).
-    SymbolId declare(Symbol symbol, std::string_view key) {
+    // (and then declares nothing, and leaves `symbol` as it was).
+    SymbolId declare(Symbol&& symbol, std::string_view key) {
         const uint32_t h = NameTable::hash(key);
         if (const Symbol* previous = find(key, h); previous && previous->scope == scope_) {
             bool parameters = previous->kind == SymbolKind::Parameter && symbol.kind == SymbolKind::Parameter;
@@ -680,9 +694,19 @@ template <class Work> void on_threads(size_t count, Work&& work) {
 void Analyzer::run(const CompUnit& unit, unsigned threads) {
     // Guesses by size, so that the tables seldom grow while they fill.
     if (facts_) m_.facts_.reserve(text_.size() / 8);
-    m_.symbols_.reserve(text_.size() / 64 + 16);
-    shadowed_.reserve(text_.size() / 64 + 16);
-    keys_.reserve(text_.size() / 64 + 16);
+    // Without the locals, the program's table holds the top level only.
+    size_t names = 64;
+    if (locals_) {
+        names += text_.size() / 64;
+    } else {
+        for (const auto& item : unit.declDefList)
+            names += item->constDecl ? item->constDecl->constDefList.size()
+                     : item->varDecl ? item->varDecl->varDefList.size()
+                                     : 1;
+    }
+    m_.symbols_.reserve(names);
+    shadowed_.reserve(names);
+    keys_.reserve(names);
     visible_.reserve(256);
     for (const Type& t : {Type::scalar(BaseType::Int), Type::scalar(BaseType::Float), Type::scalar(BaseType::Void),
                           Type::scalar(BaseType::String)})
@@ -880,30 +904,25 @@ bool Analyzer::signature(const FuncDef& def, FunctionJob& job, Symbol& f, bool a
     // The parameters' types first: the function's own symbol carries them.
     job.def = &def;
     if (def.funcFParams) {
-        job.parameters.reserve(def.funcFParams->funcFParamList.size());
-        for (const auto& p : def.funcFParams->funcFParamList) {
+        const auto& list = def.funcFParams->funcFParamList;
+        f.signature.parameters.reserve(list.size());
+        f.signature.parameter_names.reserve(list.size());
+        for (const auto& p : list) {
             if (alone && (!p->expList.empty() || base_of(p->defType->type) == BaseType::Void)) return false;
-            Symbol s;
-            s.kind = SymbolKind::Parameter;
-            s.name = p->identifier;
-            s.declaration = p.get();
-            s.name_range = name_after(*p->defType);
-            s.range = p->range;
-            s.visible_from = p->range.end;
-            s.type.base = base_of(p->defType->type);
-            if (s.type.base == BaseType::Void) report(DiagnosticKind::void_variable, s.name_range);
+            Type t;
+            t.base = base_of(p->defType->type);
+            if (t.base == BaseType::Void) report(DiagnosticKind::void_variable, name_after(*p->defType));
             if (p->isArray) {
-                s.type.open_first = true;
-                s.type.dims.push_back(0);
+                t.open_first = true;
+                t.dims.push_back(0);
                 for (const auto& d : p->expList) {
                     int32_t size = 1;
-                    if (!dimension(*d, expression(*d), s.name_range, false, size)) size = 1;
-                    s.type.dims.push_back(size);
+                    if (!dimension(*d, expression(*d), name_after(*p->defType), false, size)) size = 1;
+                    t.dims.push_back(size);
                 }
             }
-            f.signature.parameters.push_back(s.type);
-            f.signature.parameter_names.push_back(s.name);
-            job.parameters.push_back(std::move(s));
+            f.signature.parameters.push_back(std::move(t));
+            f.signature.parameter_names.push_back(p->identifier);
         }
     }
     return true;
@@ -913,6 +932,7 @@ FunctionJob Analyzer::declare_signature(FunctionJob job, Symbol f) {
     const FuncDef& def = *job.def;
     // Declared in the global scope before its body, so that it can call itself.
     job.id = declare(std::move(f), def.identifier);
+    if (job.id == no_id) job.parameters = std::move(f.signature.parameters);
     job.limit = job.id != no_id ? job.id : SymbolId(m_.symbols_.size() - 1);
     return job;
 }
@@ -924,8 +944,20 @@ void Analyzer::function_body(FunctionJob& job) {
     // first definition's globals).
     function_limit_ = job.limit;
     enter(Scope::Kind::Function, {name.end, def.range.end}, &def);
-    for (size_t i = 0; i < job.parameters.size(); ++i)
-        declare(std::move(job.parameters[i]), def.funcFParams->funcFParamList[i]->identifier);
+    // The parameters, with the types their function's signature has.
+    const std::vector<Type>& types = job.id == no_id ? job.parameters : sym(job.id).signature.parameters;
+    for (size_t i = 0; i < types.size(); ++i) {
+        const FuncFParam& p = *def.funcFParams->funcFParamList[i];
+        Symbol s;
+        s.kind = SymbolKind::Parameter;
+        s.name = p.identifier;
+        s.declaration = &p;
+        s.name_range = name_after(*p.defType);
+        s.range = p.range;
+        s.visible_from = p.range.end;
+        s.type = types[i];
+        declare(std::move(s), p.identifier);
+    }
     BaseType result = base_of(def.defType->type);
     function_ = job.id == no_id ? SymbolId(0) : job.id;
     saw_return_ = false;
@@ -1000,7 +1032,7 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
             ++next;
         }
         worker.last = next;
-        worker.analyzer = std::make_unique<Analyzer>(worker.part, SourceFile("", ""));
+        worker.analyzer = std::make_unique<Analyzer>(worker.part, SourceFile("", ""), facts_, locals_);
         Analyzer& a = *worker.analyzer;
         a.text_ = text_;
         a.outer_ = this;
@@ -1011,9 +1043,9 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
         a.scope_ = m_.global_scope_;
         a.m_.global_scope_ = m_.global_scope_;
         // About what a run's text holds, so that its facts seldom move.
-        a.facts_ = facts_;
         if (facts_) a.m_.facts_.reserve(size_t(taken - start) / 8);
-        const size_t names = size_t(taken - start) / 64 + 16;
+        // Without the locals, room for the deepest nest is enough.
+        const size_t names = locals_ ? size_t(taken - start) / 64 + 16 : 256;
         a.m_.symbols_.reserve(names);
         a.shadowed_.reserve(names);
         a.keys_.reserve(names);
@@ -1896,7 +1928,7 @@ SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> so
     SemanticModel model;
     model.source_ = source;
     static const SourceFile empty("", "");
-    Analyzer analyzer(model, source ? *source : empty, options.facts);
+    Analyzer analyzer(model, source ? *source : empty, options.facts, options.locals);
     analyzer.run(tree, options.threads);
     model.parens_.build_index();
     return model;

@@ -50,6 +50,11 @@ struct AnalyzeOptions {
     // declaration_of, occurrences, conversion_of, initializer_of, ...) then
     // answer nothing. The messages are the same.
     bool facts = true;
+    // False: the symbols and scopes inside function bodies (parameters,
+    // local constants and variables, blocks) are not kept once a body is
+    // checked, so symbols() and scopes() hold the runtime library's, the
+    // globals and the functions only. The messages are the same.
+    bool locals = true;
 };
 
 SemanticModel analyze(const CompUnit& tree, std::shared_ptr<const SourceFile> source,

@@ -20,6 +20,7 @@ ParseResult analyse_file(const std::string& path, const ParseOptions& options, b
     // Without a caller for the model, the messages are all it is for.
     AnalyzeOptions analysis;
     analysis.facts = model != nullptr;
+    analysis.locals = model != nullptr;
     analysed = analyze(*result.tree, result.source, analysis);
     // The parse's messages took their share of the limit; one that reached
     // it has said so, and nothing more is kept.

@@ -75,8 +75,9 @@ TEST(SemanticThreads, GiveWhatOneThreadGives) {
 
 namespace {
 
-// A model of the messages alone (no facts by node, as --check and --verify
-// ask for) says the same messages, on one thread and on several.
+// A model of the messages alone (no facts by node, and no locals, as
+// --check and --verify ask for) says the same messages, on one thread and
+// on several.
 TEST(SemanticThreads, TheMessagesAloneAreTheSame) {
     std::vector<std::filesystem::path> paths;
     for (const char* dir : {SYSY_CORPUS_DIR "/programs", SYSY_SEMA_VERIFY_DIR}) {
@@ -101,15 +102,29 @@ TEST(SemanticThreads, TheMessagesAloneAreTheSame) {
         sysy::AnalyzeOptions all, alone;
         all.threads = 1;
         alone.facts = false;
-        for (unsigned threads : {1u, 3u}) {
-            alone.threads = threads;
-            sysy::SemanticModel without = sysy::analyze(parsed, alone);
-            EXPECT_EQ(messages(without), messages(sysy::analyze(parsed, all))) << path;
-            EXPECT_EQ(without.side_table_entries(), 0u) << path;
-            // Nor the conversions and initialisers, also asked for by node:
-            // what is left is the empty tables' own.
-            EXPECT_EQ(without.side_table_bytes(), nothing) << path;
-        }
+        const std::string expected = messages(sysy::analyze(parsed, all));
+        for (bool locals : {true, false})
+            for (unsigned threads : {1u, 3u}) {
+                alone.threads = threads;
+                alone.locals = locals;
+                sysy::SemanticModel without = sysy::analyze(parsed, alone);
+                EXPECT_EQ(messages(without), expected) << path << " locals " << locals << " threads " << threads;
+                EXPECT_EQ(without.side_table_entries(), 0u) << path;
+                // Nor the conversions and initialisers, also asked for by node:
+                // what is left is the empty tables' own.
+                EXPECT_EQ(without.side_table_bytes(), nothing) << path;
+                if (locals) continue;
+                // Without the locals: the runtime's, the globals and the
+                // functions, in two scopes, numbered in order.
+                for (const sysy::Scope& scope : without.scopes())
+                    EXPECT_LE(scope.kind, sysy::Scope::Kind::Global) << path;
+                for (size_t i = 0; i < without.symbols().size(); ++i) {
+                    const sysy::Symbol& symbol = without.symbols()[i];
+                    EXPECT_EQ(symbol.id, i) << path;
+                    EXPECT_LT(symbol.scope, without.scopes().size()) << path;
+                    EXPECT_NE(symbol.kind, sysy::SymbolKind::Parameter) << path;
+                }
+            }
     }
 }
 
