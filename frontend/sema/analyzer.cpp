@@ -9,6 +9,10 @@
 #include <system_error>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <unordered_set>
 
@@ -110,6 +114,23 @@ const TreeNode* wrapped(const TreeNode* node) {
     }
 }
 
+// Whether an expression is an int literal above zero, as most dimensions
+// are: it names nothing, notes no fact and is reported for nothing, so any
+// thread may evaluate it.
+bool positive_literal(const TreeNode* node) {
+    while (node) {
+        if (node->node_kind() == NodeKind::Number) {
+            const auto* n = static_cast<const Number*>(node);
+            return n->type == TYPE_INT && n->intNum > 0;
+        }
+        if (node->node_kind() == NodeKind::PrimaryExp && static_cast<const PrimaryExp*>(node)->exp) return false;
+        const TreeNode* next = wrapped(node);
+        if (next == node) return false;
+        node = next;
+    }
+    return false;
+}
+
 // Follows the wrappers from `start` to the node that holds its facts; null
 // when a missing child ends the chain. `known(paren, target)` may say where
 // a parenthesised expression leads (null: to a missing child), so that a
@@ -200,6 +221,95 @@ BaseType base_of(type_specifier t) {
 
 }  // namespace
 
+namespace {
+
+// Threads for the analysis's rounds of work on several threads (the
+// signatures, the bodies, putting the parts together), started once:
+// starting threads anew for each round costs as much as a small round's
+// work. A thread that cannot be had (no memory for its stack, a process
+// limit) leaves its share to the calling thread.
+class Crew {
+public:
+    explicit Crew(size_t size) : size_(std::max<size_t>(size, 1)) {
+        for (size_t i = 1; i < size_; ++i) {
+            try {
+                threads_.emplace_back([this, i] { serve(i); });
+            } catch (...) {
+                break;
+            }
+        }
+    }
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+    ~Crew() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+    size_t size() const { return size_; }
+
+    // Runs work(i) for each i below size(), 0 on the calling thread, and
+    // returns when all are done; the first exception is thrown on then.
+    template <class Work> void run(Work&& work) {
+        std::vector<std::exception_ptr> failures(size_);
+        std::function<void(size_t)> guarded = [&](size_t i) {
+            try {
+                work(i);
+            } catch (...) {
+                failures[i] = std::current_exception();
+            }
+        };
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            work_ = &guarded;
+            pending_ = threads_.size();
+            ++round_;
+        }
+        wake_.notify_all();
+        guarded(0);
+        for (size_t i = threads_.size() + 1; i < size_; ++i) guarded(i);
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            done_.wait(lock, [&] { return pending_ == 0; });
+            work_ = nullptr;
+        }
+        for (const auto& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+    }
+
+private:
+    void serve(size_t i) {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(size_t)>* work;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+                if (stopping_) return;
+                seen = round_;
+                work = work_;
+            }
+            (*work)(i);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+
+    const size_t size_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<void(size_t)>* work_ = nullptr;
+    size_t pending_ = 0;
+    uint64_t round_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace
+
 // What an expression turned out to be.
 struct Expr {
     uint32_t type = t_error;
@@ -251,6 +361,7 @@ private:
     std::vector<SymbolId> shadowed_;  // by symbol: what it hides
     std::vector<uint32_t> keys_;      // by symbol: its entry in visible_
     std::vector<Expr> subscripts_;       // of the LVals being analysed, innermost last
+    std::vector<Expr> arguments_;        // of the calls being analysed, innermost last
     std::vector<InitializerElement> scalar_elements_;
     ScopeId scope_ = no_id;
     std::map<std::tuple<BaseType, bool, std::vector<int32_t>>, uint32_t> array_types_;
@@ -496,12 +607,12 @@ private:
     bool dimension(const TreeNode& exp, Expr e, SourceRange name, bool global, int32_t& size);
     FunctionJob declare_function(const FuncDef& def);
     // A function's symbol and its parameters'; `alone`: only if that needs
-    // nothing declared before it and reports nothing (no dimension to
-    // evaluate, no void parameter), which any thread may do; false if not.
+    // nothing declared before it and reports nothing (no dimension but int
+    // literals, no void parameter), which any thread may do; false if not.
     bool signature(const FuncDef& def, FunctionJob& job, Symbol& f, bool alone);
     FunctionJob declare_signature(FunctionJob job, Symbol f);
     void function_body(FunctionJob& job);
-    void run_bodies(std::vector<FunctionJob>& jobs, unsigned threads);
+    void run_bodies(std::vector<FunctionJob>& jobs, Crew& crew);
     // Where a worker's symbols, scopes, types, strings and facts go in the
     // program's tables.
     struct MergeBases {
@@ -661,34 +772,6 @@ void prefault_tail(const void* begin, const void* end) {
 #endif
 }
 
-// Runs work(i) for each i below `count`, on threads of their own but the
-// first, which runs on the calling thread; a thread that cannot be had (no
-// memory for its stack, a process limit) leaves its work to the calling
-// thread too. The first exception is thrown on when all are done.
-template <class Work> void on_threads(size_t count, Work&& work) {
-    std::vector<std::exception_ptr> failures(count);
-    auto guarded = [&](size_t i) {
-        try {
-            work(i);
-        } catch (...) {
-            failures[i] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> running;
-    std::vector<size_t> here = {0};
-    for (size_t i = 1; i < count; ++i) {
-        try {
-            running.emplace_back(guarded, i);
-        } catch (const std::system_error&) {
-            here.push_back(i);
-        }
-    }
-    for (size_t i : here) guarded(i);
-    for (auto& t : running) t.join();
-    for (const auto& failure : failures)
-        if (failure) std::rethrow_exception(failure);
-}
-
 }  // namespace
 
 void Analyzer::run(const CompUnit& unit, unsigned threads) {
@@ -707,7 +790,7 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
     m_.symbols_.reserve(names);
     shadowed_.reserve(names);
     keys_.reserve(names);
-    visible_.reserve(256);
+    visible_.reserve(locals_ ? 256 : names);
     for (const Type& t : {Type::scalar(BaseType::Int), Type::scalar(BaseType::Float), Type::scalar(BaseType::Void),
                           Type::scalar(BaseType::String)})
         m_.types_.push_back(t);
@@ -728,6 +811,7 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
         threads = affordable_threads(threads, text_.size());
     }
     threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, functions)));
+    Crew crew(threads);
     // With threads for the bodies, one more faults in the pages the
     // program's symbols will fill (at the top level, and when the parts are
     // moved into place) while the work goes on.
@@ -748,7 +832,7 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
     };
     std::vector<Prepared> prepared(threads > 1 ? functions : 0);
     if (!prepared.empty())
-        on_threads(threads, [&](size_t w) {
+        crew.run([&](size_t w) {
             for (size_t k = functions * w / threads; k < functions * (w + 1) / threads; ++k)
                 prepared[k].ready = signature(*defs[k], prepared[k].job, prepared[k].symbol, true);
         });
@@ -775,7 +859,7 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
         }
     }
     std::vector<Prepared>().swap(prepared);
-    run_bodies(jobs, threads);
+    run_bodies(jobs, crew);
     const Symbol* main = find("main");
     if (!main || main->kind != SymbolKind::Function) {
         report(DiagnosticKind::no_main, {0, 0});
@@ -841,10 +925,9 @@ void Analyzer::const_decl(const ConstDecl& decl) {
         s.visible_from = declarator_end(name, def->constExpList);
         if (b == BaseType::Void) report(DiagnosticKind::void_variable, name);
         bool global = scope_ == m_.global_scope_;
-        Symbol scratch;  // a redefinition is checked all the same
-        scratch.type = s.type;
+        // A redefinition is checked all the same, on the symbol not declared.
         SymbolId id = declare(std::move(s), def->identifier);
-        Symbol& symbol = id == no_id ? scratch : sym(id);
+        Symbol& symbol = id == no_id ? s : sym(id);
         constant_init_ = true;
         if (b != BaseType::Void) initializer(symbol, def.get(), def->constInitVal.get(), true, global);
         else unanalysed(def->constInitVal.get());
@@ -864,14 +947,13 @@ void Analyzer::var_decl(const VarDecl& decl, bool global) {
         s.range = def->range;
         s.visible_from = declarator_end(name, def->constExpList);
         if (b == BaseType::Void) report(DiagnosticKind::void_variable, name);
-        Symbol scratch;  // a redefinition is checked all the same
-        scratch.type = s.type;
+        // A redefinition is checked all the same, on the symbol not declared.
         SymbolId id = declare(std::move(s), def->identifier);
         if (b == BaseType::Void) {
             unanalysed(def->initVal.get());
             continue;
         }
-        Symbol& symbol = id == no_id ? scratch : sym(id);
+        Symbol& symbol = id == no_id ? s : sym(id);
         constant_init_ = false;
         if (def->initVal) {
             initializer(symbol, def.get(), def->initVal.get(), global, global);
@@ -908,7 +990,10 @@ bool Analyzer::signature(const FuncDef& def, FunctionJob& job, Symbol& f, bool a
         f.signature.parameters.reserve(list.size());
         f.signature.parameter_names.reserve(list.size());
         for (const auto& p : list) {
-            if (alone && (!p->expList.empty() || base_of(p->defType->type) == BaseType::Void)) return false;
+            if (alone && (base_of(p->defType->type) == BaseType::Void ||
+                          !std::all_of(p->expList.begin(), p->expList.end(),
+                                       [](const auto& d) { return positive_literal(d.get()); })))
+                return false;
             Type t;
             t.base = base_of(p->defType->type);
             if (t.base == BaseType::Void) report(DiagnosticKind::void_variable, name_after(*p->defType));
@@ -1006,28 +1091,31 @@ void Analyzer::merge(Analyzer& worker, const MergeBases& at) {
     part.facts_ = SideTable();
 }
 
-void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
-    // A big program's function bodies on several threads, each a run of
+void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, Crew& crew) {
+    // A big program's function bodies on several threads, in runs of
     // functions in order; they see only the globals, which are all known.
     size_t count = jobs.size();
-    threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, count)));
+    const size_t threads = std::max<size_t>(1, std::min(crew.size(), count));
+    // More runs than threads, each taken by the next thread free, so that a
+    // thread held up (a long function, a busy machine) holds up little.
+    const size_t runs = threads == 1 ? 1 : std::min<size_t>(count, size_t(threads) * 4);
     struct Worker {
         SemanticModel part;
         std::unique_ptr<Analyzer> analyzer;
         size_t first = 0, last = 0;
         MergeBases at{};
     };
-    std::vector<Worker> workers(threads);
+    std::vector<Worker> workers(runs);
     // Runs of about the same size of text.
     uint64_t total = 0;
     for (const auto& job : jobs) total += job.def->range.end - job.def->range.begin;
     size_t next = 0;
     uint64_t taken = 0;
-    for (unsigned w = 0; w < threads; ++w) {
+    for (size_t w = 0; w < runs; ++w) {
         Worker& worker = workers[w];
         worker.first = next;
-        const uint64_t start = taken, goal = total * (w + 1) / threads;
-        while (next < count && (taken < goal || w + 1 == threads)) {
+        const uint64_t start = taken, goal = total * (w + 1) / runs;
+        while (next < count && (taken < goal || w + 1 == runs)) {
             taken += jobs[next].def->range.end - jobs[next].def->range.begin;
             ++next;
         }
@@ -1050,11 +1138,14 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
         a.shadowed_.reserve(names);
         a.keys_.reserve(names);
     }
-    on_threads(threads, [&](size_t w) {
-        Worker& worker = workers[w];
-        for (size_t j = worker.first; j < worker.last; ++j) {
-            worker.analyzer->function_body(jobs[j]);
-            worker.analyzer->job_ends_.push_back(worker.part.diagnostics_.size());
+    std::atomic<size_t> next_run{0};
+    crew.run([&](size_t) {
+        for (size_t w; (w = next_run.fetch_add(1, std::memory_order_relaxed)) < runs;) {
+            Worker& worker = workers[w];
+            for (size_t j = worker.first; j < worker.last; ++j) {
+                worker.analyzer->function_body(jobs[j]);
+                worker.analyzer->job_ends_.push_back(worker.part.diagnostics_.size());
+            }
         }
     });
     prefault_.join();
@@ -1082,7 +1173,14 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, unsigned threads) {
     m_.symbols_.resize(at.symbols);
     m_.scopes_.resize(at.scopes);
     m_.facts_.resize(at.facts);
-    on_threads(threads, [&](size_t w) { merge(*workers[w].analyzer, workers[w].at); });
+    // Each thread moves its share of the parts, if there is anything to move.
+    bool moved = false;
+    for (const Worker& worker : workers)
+        moved |= !worker.part.symbols_.empty() || !worker.part.scopes_.empty() || worker.part.facts_.size() != 0;
+    if (moved)
+        crew.run([&](size_t t) {
+            for (size_t w = t; w < runs; w += crew.size()) merge(*workers[w].analyzer, workers[w].at);
+        });
     // The messages in the program's order: each body's after what came
     // before it at the top level.
     std::vector<Diagnostic> ordered;
@@ -1609,13 +1707,19 @@ Expr Analyzer::call(const UnaryExp& e) {
     const Symbol* s = find(e.identifier);
     const HandleList<Exp> none;
     const HandleList<Exp>& args = e.funcRParams ? e.funcRParams->expList : none;
-    std::vector<Expr> values;
+    // The arguments' results, on a stack that nested calls share.
+    const size_t first = arguments_.size();
+    struct Pop {
+        std::vector<Expr>& stack;
+        size_t size;
+        ~Pop() { stack.resize(size); }
+    } pop{arguments_, first};
     bool is_putf = s && s->kind == SymbolKind::RuntimeFunction && s->name == "putf";
     for (size_t i = 0; i < args.size(); ++i) {
         format_argument_ = is_putf && i == 0;
         Expr a = expression(*args[i]);
         format_argument_ = false;
-        values.push_back(a);
+        arguments_.push_back(a);
     }
     if (!s) {
         undeclared(e.identifier, name, true);
@@ -1646,7 +1750,7 @@ Expr Analyzer::call(const UnaryExp& e) {
         return finish(e, result, named);
     }
     for (size_t i = 0; i < args.size(); ++i) {
-        Expr& a = values[i];
+        Expr& a = arguments_[first + i];
         if (!a.ok()) continue;
         SourceRange where = args[i]->range;
         if (i >= wanted) {
@@ -1655,24 +1759,24 @@ Expr Analyzer::call(const UnaryExp& e) {
             continue;
         }
         const Type& p = sig.parameters[i];
-        std::string p_spelled = p.is_string() ? "char *" : p.c_spelling();
+        auto p_spelled = [&p]() -> std::string { return p.is_string() ? "char *" : p.c_spelling(); };
         bool bad = false;
         if (p.is_string()) {
             if (a.type != t_string) {
                 report(arithmetic(a) && base(a) == BaseType::Int ? DiagnosticKind::int_to_pointer_argument
                                                                  : DiagnosticKind::incompatible_argument,
-                       where, {spell(a), p_spelled});
+                       where, {spell(a), p_spelled()});
                 bad = true;
             }
         } else if (a.type == t_string) {
             continue;  // reported where it stands
         } else if (!p.is_array()) {
             if (a.type == t_void) {
-                report(DiagnosticKind::incompatible_argument, where, {"void", p_spelled});
+                report(DiagnosticKind::incompatible_argument, where, {"void", p_spelled()});
                 bad = true;
             } else if (!arithmetic(a)) {
                 report(p.base == BaseType::Int ? DiagnosticKind::pointer_to_int_argument : DiagnosticKind::incompatible_argument,
-                       where, {spell(a), p_spelled});
+                       where, {spell(a), p_spelled()});
                 bad = true;
             } else {
                 convert(a, p.base, Conversion::Site::Argument);
@@ -1682,11 +1786,11 @@ Expr Analyzer::call(const UnaryExp& e) {
             if (a.function != no_id || !t.is_array()) {
                 report(arithmetic(a) && base(a) == BaseType::Int ? DiagnosticKind::int_to_pointer_argument
                                                                  : DiagnosticKind::incompatible_argument,
-                       where, {spell(a), p_spelled});
+                       where, {spell(a), p_spelled()});
                 bad = true;
             } else if (t.base != p.base || t.dims.size() != p.dims.size() ||
                        !std::equal(t.dims.begin() + 1, t.dims.end(), p.dims.begin() + 1)) {
-                report(DiagnosticKind::incompatible_pointer_argument, where, {spell(a), p_spelled});
+                report(DiagnosticKind::incompatible_pointer_argument, where, {spell(a), p_spelled()});
                 bad = true;
             }
         }
