@@ -777,16 +777,23 @@ void prefault_tail(const void* begin, const void* end) {
 void Analyzer::run(const CompUnit& unit, unsigned threads) {
     // Guesses by size, so that the tables seldom grow while they fill.
     if (facts_) m_.facts_.reserve(text_.size() / 8);
-    // Without the locals, the program's table holds the top level only.
+    // One pass over the top level: its functions, and how many names it
+    // declares (without the locals, all the program's table holds).
+    functions_ahead_.reserve(unit.declDefList.size());
+    std::vector<const FuncDef*> defs;
     size_t names = 64;
-    if (locals_) {
-        names += text_.size() / 64;
-    } else {
-        for (const auto& item : unit.declDefList)
-            names += item->constDecl ? item->constDecl->constDefList.size()
-                     : item->varDecl ? item->varDecl->varDefList.size()
-                                     : 1;
+    for (size_t i = 0; i < unit.declDefList.size(); ++i) {
+        const DeclDef& item = *unit.declDefList[i];
+        if (const FuncDef* f = item.funcDef.get()) {
+            uint32_t entry = functions_ahead_.insert(f->identifier, NameTable::hash(f->identifier));
+            functions_ahead_.set(entry, SymbolId(i));
+            defs.push_back(f);
+            ++names;
+        } else if (!locals_) {
+            names += item.constDecl ? item.constDecl->constDefList.size() : item.varDecl ? item.varDecl->varDefList.size() : 0;
+        }
     }
+    if (locals_) names += text_.size() / 64;
     m_.symbols_.reserve(names);
     shadowed_.reserve(names);
     keys_.reserve(names);
@@ -794,14 +801,6 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
     for (const Type& t : {Type::scalar(BaseType::Int), Type::scalar(BaseType::Float), Type::scalar(BaseType::Void),
                           Type::scalar(BaseType::String)})
         m_.types_.push_back(t);
-    functions_ahead_.reserve(unit.declDefList.size());
-    std::vector<const FuncDef*> defs;
-    for (size_t i = 0; i < unit.declDefList.size(); ++i)
-        if (const FuncDef* f = unit.declDefList[i]->funcDef.get()) {
-            uint32_t entry = functions_ahead_.insert(f->identifier, NameTable::hash(f->identifier));
-            functions_ahead_.set(entry, SymbolId(i));
-            defs.push_back(f);
-        }
     const size_t functions = defs.size();
     if (threads == 0) {
         // The jobs setting: SYSY_JOBS forces threads on any program (so that
