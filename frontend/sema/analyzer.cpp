@@ -173,9 +173,12 @@ public:
     // The entry of `key` (a name that outlives the table), made if need be.
     uint32_t insert(std::string_view key, uint32_t h) {
         uint32_t e = find(key, h);
-        if (e != none) return e;
+        return e != none ? e : add(key, h);
+    }
+    // The entry of `key`, which has none yet.
+    uint32_t add(std::string_view key, uint32_t h) {
         if ((entries_.size() + 1) * 2 > slots_.size()) grow();
-        e = uint32_t(entries_.size());
+        const uint32_t e = uint32_t(entries_.size());
         entries_.push_back({key, h, no_id});
         place(e);
         return e;
@@ -535,7 +538,11 @@ private:
     // (and then declares nothing, and leaves `symbol` as it was).
     SymbolId declare(Symbol&& symbol, std::string_view key) {
         const uint32_t h = NameTable::hash(key);
-        if (const Symbol* previous = find(key, h); previous && previous->scope == scope_) {
+        // Only this analyzer's own names can be in the current scope (a
+        // worker's scopes are its functions').
+        uint32_t entry = visible_.find(key, h);
+        const SymbolId here = visible_.symbol(entry);
+        if (const Symbol* previous = here == no_id ? nullptr : &sym(here); previous && previous->scope == scope_) {
             bool parameters = previous->kind == SymbolKind::Parameter && symbol.kind == SymbolKind::Parameter;
             bool different = previous->is_function() != symbol.is_function();
             report(parameters  ? DiagnosticKind::redefinition_parameter
@@ -551,7 +558,7 @@ private:
         symbol.scope = scope_;
         m_.symbols_.push_back(std::move(symbol));
         Symbol& s = m_.symbols_.back();
-        uint32_t entry = visible_.insert(key, h);
+        if (entry == NameTable::none) entry = visible_.add(key, h);
         shadowed_.push_back(visible_.symbol(entry));
         keys_.push_back(entry);
         visible_.set(entry, id);
