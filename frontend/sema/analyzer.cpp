@@ -782,6 +782,16 @@ void prefault_tail(const void* begin, const void* end) {
 }  // namespace
 
 void Analyzer::run(const CompUnit& unit, unsigned threads) {
+    if (threads == 0) {
+        // The jobs setting: SYSY_JOBS forces threads on any program (so that
+        // the tests reach them); by default a big program uses the cores.
+        const Jobs setting = sysy::jobs();
+        threads = setting.forced || text_.size() >= threads_pay ? setting.threads : 1;
+        threads = affordable_threads(threads, text_.size());
+    }
+    // The threads start while this one goes over the top level.
+    threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, unit.declDefList.size())));
+    Crew crew(threads);
     // Guesses by size, so that the tables seldom grow while they fill.
     if (facts_) m_.facts_.reserve(text_.size() / 8);
     // One pass over the top level: its functions, and how many names it
@@ -809,15 +819,7 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
                           Type::scalar(BaseType::String)})
         m_.types_.push_back(t);
     const size_t functions = defs.size();
-    if (threads == 0) {
-        // The jobs setting: SYSY_JOBS forces threads on any program (so that
-        // the tests reach them); by default a big program uses the cores.
-        const Jobs setting = sysy::jobs();
-        threads = setting.forced || text_.size() >= threads_pay ? setting.threads : 1;
-        threads = affordable_threads(threads, text_.size());
-    }
     threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, functions)));
-    Crew crew(threads);
     // With threads for the bodies, one more faults in the pages the
     // program's symbols will fill (at the top level, and when the parts are
     // moved into place) while the work goes on.
@@ -837,11 +839,16 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
         bool ready = false;
     };
     std::vector<Prepared> prepared(threads > 1 ? functions : 0);
-    if (!prepared.empty())
-        crew.run([&](size_t w) {
-            for (size_t k = functions * w / threads; k < functions * (w + 1) / threads; ++k)
-                prepared[k].ready = signature(*defs[k], prepared[k].job, prepared[k].symbol, true);
+    if (!prepared.empty()) {
+        // In slices taken by the next thread free.
+        const size_t slices = std::min(functions, crew.size() * 4);
+        std::atomic<size_t> next_slice{0};
+        crew.run([&](size_t) {
+            for (size_t w; (w = next_slice.fetch_add(1, std::memory_order_relaxed)) < slices;)
+                for (size_t k = functions * w / slices; k < functions * (w + 1) / slices; ++k)
+                    prepared[k].ready = signature(*defs[k], prepared[k].job, prepared[k].symbol, true);
         });
+    }
     size_t next_function = 0;
     enter(Scope::Kind::Runtime, {0, uint32_t(text_.size())}, nullptr);
     declare_runtime();
@@ -1109,6 +1116,7 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, Crew& crew) {
         SemanticModel part;
         std::unique_ptr<Analyzer> analyzer;
         size_t first = 0, last = 0;
+        uint64_t text = 0;  // the run's functions' text
         MergeBases at{};
     };
     std::vector<Worker> workers(runs);
@@ -1126,6 +1134,10 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, Crew& crew) {
             ++next;
         }
         worker.last = next;
+        worker.text = taken - start;
+    }
+    // Each run's analyzer is made by the thread that takes the run.
+    auto start_run = [&](Worker& worker) {
         worker.analyzer = std::make_unique<Analyzer>(worker.part, SourceFile("", ""), facts_, locals_);
         Analyzer& a = *worker.analyzer;
         a.text_ = text_;
@@ -1137,17 +1149,18 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, Crew& crew) {
         a.scope_ = m_.global_scope_;
         a.m_.global_scope_ = m_.global_scope_;
         // About what a run's text holds, so that its facts seldom move.
-        if (facts_) a.m_.facts_.reserve(size_t(taken - start) / 8);
+        if (facts_) a.m_.facts_.reserve(size_t(worker.text) / 8);
         // Without the locals, room for the deepest nest is enough.
-        const size_t names = locals_ ? size_t(taken - start) / 64 + 16 : 256;
+        const size_t names = locals_ ? size_t(worker.text) / 64 + 16 : 256;
         a.m_.symbols_.reserve(names);
         a.shadowed_.reserve(names);
         a.keys_.reserve(names);
-    }
+    };
     std::atomic<size_t> next_run{0};
     crew.run([&](size_t) {
         for (size_t w; (w = next_run.fetch_add(1, std::memory_order_relaxed)) < runs;) {
             Worker& worker = workers[w];
+            start_run(worker);
             for (size_t j = worker.first; j < worker.last; ++j) {
                 worker.analyzer->function_body(jobs[j]);
                 worker.analyzer->job_ends_.push_back(worker.part.diagnostics_.size());
