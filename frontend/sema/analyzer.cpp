@@ -368,7 +368,18 @@ private:
     std::vector<InitializerElement> scalar_elements_;
     ScopeId scope_ = no_id;
     std::map<std::tuple<BaseType, bool, std::vector<int32_t>>, uint32_t> array_types_;
-    NameTable functions_ahead_;  // every function's name (its symbol: the item's index)
+    // Every function's name, made when a call to an undeclared name first
+    // asks (any thread may): most programs never do.
+    std::vector<const FuncDef*> defs_;
+    mutable NameTable functions_ahead_;
+    mutable std::once_flag functions_ahead_made_;
+    const NameTable& functions_ahead() const {
+        std::call_once(functions_ahead_made_, [this] {
+            functions_ahead_.reserve(defs_.size());
+            for (const FuncDef* f : defs_) functions_ahead_.insert(f->identifier, NameTable::hash(f->identifier));
+        });
+        return functions_ahead_;
+    }
     // The function being analysed.
     SymbolId function_ = no_id;
     bool saw_return_ = false;
@@ -574,8 +585,8 @@ private:
     // name when one is close enough.
     void undeclared(const std::string& name, SourceRange where, bool call) {
         if (call) {
-            const auto& functions_ahead = outer_ ? outer_->functions_ahead_ : functions_ahead_;
-            if (functions_ahead.find(name, NameTable::hash(name)) != NameTable::none) {
+            const NameTable& later = outer_ ? outer_->functions_ahead() : functions_ahead();
+            if (later.find(name, NameTable::hash(name)) != NameTable::none) {
                 report(DiagnosticKind::implicit_function_declaration, where, {name});
                 return;
             }
@@ -796,14 +807,12 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
     if (facts_) m_.facts_.reserve(text_.size() / 8);
     // One pass over the top level: its functions, and how many names it
     // declares (without the locals, all the program's table holds).
-    functions_ahead_.reserve(unit.declDefList.size());
-    std::vector<const FuncDef*> defs;
+    std::vector<const FuncDef*>& defs = defs_;
+    defs.reserve(unit.declDefList.size());
     size_t names = 64;
     for (size_t i = 0; i < unit.declDefList.size(); ++i) {
         const DeclDef& item = *unit.declDefList[i];
         if (const FuncDef* f = item.funcDef.get()) {
-            uint32_t entry = functions_ahead_.insert(f->identifier, NameTable::hash(f->identifier));
-            functions_ahead_.set(entry, SymbolId(i));
             defs.push_back(f);
             ++names;
         } else if (!locals_) {
