@@ -65,7 +65,14 @@ bool run_job(size_t bytes, Job& job, std::string& error) {
     pthread_attr_init(&attributes);
     int result = pthread_attr_setstack(&attributes, stack, bytes);
     pthread_t thread;
-    if (result == 0) result = pthread_create(&thread, &attributes, trampoline, &job);
+    // EAGAIN may be passing: threads just joined count against the process
+    // limit until the system has reaped them, a moment later.
+    for (int wait_ms = 1; result == 0; wait_ms *= 2) {
+        result = pthread_create(&thread, &attributes, trampoline, &job);
+        if (result != EAGAIN || wait_ms > 16) break;
+        usleep(useconds_t(wait_ms) * 1000);
+        result = 0;
+    }
     pthread_attr_destroy(&attributes);
     if (result == 0) pthread_join(thread, nullptr);
     munmap(region, bytes + guard);
