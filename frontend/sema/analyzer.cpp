@@ -324,6 +324,14 @@ struct Expr {
     bool ok() const { return type != t_error; }
 };
 
+// Takes a stack of results shared by nested expressions back to where it
+// stood, however the analysis of one expression ends.
+struct StackMark {
+    std::vector<Expr>& stack;
+    size_t size;
+    ~StackMark() { stack.resize(size); }
+};
+
 // A function whose body is still to be analysed: its symbol (its
 // signature has the parameters' types, which the body declares).
 struct FunctionJob {
@@ -1661,11 +1669,7 @@ Expr Analyzer::lval(const LVal& v) {
     SourceRange name{v.range.begin, v.range.begin + uint32_t(v.identifier.size())};
     const Symbol* s = find(v.identifier);
     const size_t first = subscripts_.size();
-    struct Pop {
-        std::vector<Expr>& stack;
-        size_t size;
-        ~Pop() { stack.resize(size); }
-    } pop{subscripts_, first};
+    StackMark pop{subscripts_, first};
     bool subscripts_ok = true;
     for (const auto& index : v.expList) {
         Expr i = expression(*index);
@@ -1737,11 +1741,7 @@ Expr Analyzer::call(const UnaryExp& e) {
     const HandleList<Exp>& args = e.funcRParams ? e.funcRParams->expList : none;
     // The arguments' results, on a stack that nested calls share.
     const size_t first = arguments_.size();
-    struct Pop {
-        std::vector<Expr>& stack;
-        size_t size;
-        ~Pop() { stack.resize(size); }
-    } pop{arguments_, first};
+    StackMark pop{arguments_, first};
     bool is_putf = s && s->kind == SymbolKind::RuntimeFunction && s->name == "putf";
     for (size_t i = 0; i < args.size(); ++i) {
         format_argument_ = is_putf && i == 0;
