@@ -677,10 +677,19 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it, int only, bool a
         return kind == k_.identifier || kind == k_.intconst || kind == k_.floatconst || kind == k_.string;
     };
     if (only >= 0) consider({EditKind::insert, w, only, 0});
+    // The stack before `at`: an edit whose first token there is an error
+    // fails where it stands, which a look at that one token tells without
+    // replaying the whole sequence.
+    Overlay prefix(settled_stack_, settled_stack_.size());
+    auto takes = [&](int kind) {
+        Overlay probe(prefix);
+        return feed(t_, probe, kind, 0) != Step::error;
+    };
     for (size_t at = only >= 0 ? w + 1 : 0; at <= w; ++at) {
+        if (at > 0) feed(t_, prefix, all[at - 1].kind, 0);
         int back = static_cast<int>(w - at) * 2;
         for (int kind = 3; kind < t_.ntokens; ++kind) {
-            if (kind == k_.end) continue;
+            if (kind == k_.end || !takes(kind)) continue;
             int cost = kind == k_.semicolon || kind == k_.rb || kind == k_.mrb ? 1 : kind == k_.brb ? 2
                      : expression_start(kind) || kind == k_.comma || kind == k_.assign ? 4 : 5;
             consider({EditKind::insert, at, kind, cost + back});
@@ -705,6 +714,7 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it, int only, bool a
                          here.kind == k_.comma;
         // Two tokens the wrong way round (before a deletion at the same cost:
         // it keeps every token).
+        if (at + 1 < all.size() && !takes(all[at + 1].kind)) continue;  // neither a swap nor taking it out helps
         if (report_it && at + 1 < all.size() && all[at + 1].kind != k_.end && all[at + 1].kind != here.kind &&
             here.source >= 0 && all[at + 1].source >= 0)
             consider({EditKind::swap, at, 0, 3 + back});
