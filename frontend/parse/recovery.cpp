@@ -653,6 +653,11 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it, int only, bool a
                              beyond.size() > look_ahead ? &beyond.back() : nullptr);
         if (reach == std::numeric_limits<size_t>::max()) reach = need;
         reach = std::min(reach, need);
+        // Taken up to the end of the input, past the wrong token: what is
+        // still missing there is put in at the end.
+        if (reach < need && sequence[reach].kind == k_.end &&
+            (reach > wrong_index || (edit.what == EditKind::remove && reach == wrong_index)))
+            reach = need;
         if (at_end) {
             if (reach < need && (reach < wrong_index || edit.what != EditKind::insert)) return;
             // Ranked by what is left open; finishing ranks first.
@@ -1020,7 +1025,9 @@ bool Recoverer::try_skip(const Placed& wrong, bool report_it) {
             bool acts = n != t_.pact_ninf && n + kind >= 0 && n + kind <= t_.last && t_.check[n + kind] == kind;
             if (!acts && t_.defact[state] == 0) continue;
             size_t reach = trial(rest, settled_stack_, depth, settled_);
-            if (reach == std::numeric_limits<size_t>::max() || reach >= need) {
+            // Up to the end of the input will do: what is missing there is
+            // put in at the end.
+            if (reach == std::numeric_limits<size_t>::max() || reach >= need || rest[reach].kind == k_.end) {
                 best_cost = skip + popped;
                 best_skip = skip;
                 best_depth = depth;

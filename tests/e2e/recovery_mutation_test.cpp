@@ -18,41 +18,12 @@
 
 #include "frontend.h"
 #include "node_lookup.h"
+#include "test_support.h"
 
 namespace {
 
-struct Lexeme {
-    size_t begin, end;
-    std::string text;
-};
-
-// Enough of a scanner to cut a program into tokens: comments and blanks
-// skipped, strings, numbers, names, two-character operators.
-std::vector<Lexeme> lexemes(const std::string& s) {
-    std::vector<Lexeme> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        char c = s[i];
-        if (std::isspace(static_cast<unsigned char>(c))) { ++i; continue; }
-        if (s.compare(i, 2, "//") == 0) { while (i < s.size() && s[i] != '\n') ++i; continue; }
-        if (s.compare(i, 2, "/*") == 0) { size_t e = s.find("*/", i + 2); i = e == std::string::npos ? s.size() : e + 2; continue; }
-        size_t b = i;
-        if (c == '"') {
-            ++i;
-            while (i < s.size() && s[i] != '"') i += s[i] == '\\' ? 2 : 1;
-            ++i;
-        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.') {
-            while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' || s[i] == '.')) ++i;
-        } else if (i + 1 < s.size() && std::string("<=>=!=&&||").find(s.substr(i, 2)) != std::string::npos &&
-                   s.substr(i, 2) != "=>" && s.substr(i, 2) != "=!" && s.substr(i, 2) != "=&" && s.substr(i, 2) != "&|") {
-            i += 2;
-        } else {
-            ++i;
-        }
-        out.push_back({b, std::min(i, s.size()), s.substr(b, std::min(i, s.size()) - b)});
-    }
-    return out;
-}
+using testing_support::Lexeme;
+using testing_support::lexemes;
 
 uint32_t line_of(const std::string& s, size_t offset) {
     return 1 + static_cast<uint32_t>(std::count(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(std::min(offset, s.size())), '\n'));

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -102,6 +103,33 @@ std::string temp_file(const std::string& content, const std::string& suffix) {
     std::string path = temp_path(suffix);
     std::ofstream(path, std::ios::binary) << content;
     return path;
+}
+
+std::vector<Lexeme> lexemes(const std::string& s) {
+    std::vector<Lexeme> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        if (std::isspace(static_cast<unsigned char>(c))) { ++i; continue; }
+        if (s.compare(i, 2, "//") == 0) { while (i < s.size() && s[i] != '\n') ++i; continue; }
+        if (s.compare(i, 2, "/*") == 0) { size_t e = s.find("*/", i + 2); i = e == std::string::npos ? s.size() : e + 2; continue; }
+        size_t b = i;
+        if (c == '"') {
+            ++i;
+            while (i < s.size() && s[i] != '"') i += s[i] == '\\' ? 2 : 1;
+            ++i;
+        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.') {
+            while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_' || s[i] == '.')) ++i;
+        } else if (i + 1 < s.size() && (s.compare(i, 2, "<=") == 0 || s.compare(i, 2, ">=") == 0 ||
+                                        s.compare(i, 2, "==") == 0 || s.compare(i, 2, "!=") == 0 ||
+                                        s.compare(i, 2, "&&") == 0 || s.compare(i, 2, "||") == 0)) {
+            i += 2;
+        } else {
+            ++i;
+        }
+        out.push_back({b, std::min(i, s.size()), s.substr(b, std::min(i, s.size()) - b)});
+    }
+    return out;
 }
 
 std::string repeat(const std::string& piece, int n) {

@@ -38,6 +38,15 @@ std::string read_file(const std::string& path);
 // `piece` written `n` times.
 std::string repeat(const std::string& piece, int n);
 
+// A token of a SysY text as a test cuts it, without the front end's
+// scanner: comments and blanks skipped, strings, numbers, names, two-character
+// operators.
+struct Lexeme {
+    size_t begin, end;
+    std::string text;
+};
+std::vector<Lexeme> lexemes(const std::string& s);
+
 struct Outcome {
     std::string out;     // standard output
     std::string err;     // standard error
