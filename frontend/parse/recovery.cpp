@@ -955,6 +955,8 @@ bool Recoverer::complete_at_end(const Placed& wrong, bool report_it) {
     // The first is said as a single repair would say it, unless it is only
     // one of several tokens that could begin what is missing (at the start
     // of an item): then what could stand there.
+    // A '}' for a '{' that recovery put in is no news either.
+    if (completion.front().kind == k_.brb && !completion.front().opener) report_it = false;
     if (report_it) {
         const int first = completion.front().kind;
         size_t could = 0;
