@@ -57,17 +57,22 @@ private:
     std::vector<Entry> own_;
 };
 
+// A stack of its own; `low`, if given, keeps the least size it had.
 class Vector {
 public:
-    explicit Vector(std::vector<Entry>& v) : v_(v) {}
+    explicit Vector(std::vector<Entry>& v, size_t* low = nullptr) : v_(v), low_(low) {}
     size_t size() const { return v_.size(); }
     const Entry& top() const { return v_.back(); }
     const Entry& below(size_t n) const { return v_[v_.size() - 1 - n]; }
-    void pop(size_t n) { v_.resize(v_.size() - n); }
+    void pop(size_t n) {
+        v_.resize(v_.size() - n);
+        if (low_) *low_ = std::min(*low_, v_.size());
+    }
     void push(Entry e) { v_.push_back(e); }
 
 private:
     std::vector<Entry>& v_;
+    size_t* low_;
 };
 
 enum class Step { shifted, error, accepted };
@@ -216,16 +221,30 @@ private:
         next_ = std::min(in_.size(), next_ + n);
     }
     void settle_to(size_t count) {
-        Vector settled(settled_stack_);
+        Vector settled(settled_stack_, &settled_low_);
         for (; settled_ < count; ++settled_) feed(t_, settled, stream_[settled_].kind, static_cast<uint32_t>(settled_));
     }
     // Back to the settled stack: the window goes back to the input.
     std::vector<Placed> unwind() {
         std::vector<Placed> window(stream_.begin() + static_cast<std::ptrdiff_t>(settled_), stream_.end());
         stream_.resize(settled_);
-        stack_ = settled_stack_;
+        sync_stack();
         return window;
     }
+    // The stack back to the settled one. Below the least size either had
+    // since they were last the same, they still are: only what lies above is
+    // copied, so that a repair on a deep stack costs what it changes.
+    void sync_stack() {
+        size_t same = std::min({stack_low_, settled_low_, stack_.size(), settled_stack_.size()});
+        stack_.resize(same);
+        stack_.insert(stack_.end(), settled_stack_.begin() + static_cast<std::ptrdiff_t>(same), settled_stack_.end());
+        stack_low_ = settled_low_ = stack_.size();
+    }
+    void cut_settled(size_t size) {
+        settled_stack_.resize(size);
+        settled_low_ = std::min(settled_low_, size);
+    }
+    size_t stack_low_ = 0, settled_low_ = 0;
 
     // How many tokens of `sequence` the parse takes from the first `size`
     // entries of `base` (SIZE_MAX: it accepts).
@@ -478,11 +497,12 @@ void Recoverer::indentation_note(const Placed& opened, const Placed& wrong, std:
 Result Recoverer::run() {
     stack_.push_back({0, 0});
     settled_stack_ = stack_;
+    stack_low_ = settled_low_ = 1;
     Placed token;
     size_t guard = 0, limit = 64 * (in_.size() + 16);
     while (take(token)) {
         if (++guard > limit) break;  // cannot happen: every repair moves on
-        Vector stack(stack_);
+        Vector stack(stack_, &stack_low_);
         Step s = feed(t_, stack, token.kind, static_cast<uint32_t>(stream_.size()));
         if (s != Step::error) {
             stream_.push_back(token);
@@ -572,10 +592,10 @@ bool Recoverer::try_habit(const Placed& wrong, bool report_it) {
             if (report_it && !habit->said_by_scanner) report(std::move(said), {});
             return true;
         }
-        settled_stack_.resize(d);
+        cut_settled(d);
         settled_ = first_place;
         stream_.resize(first_place);
-        stack_ = settled_stack_;
+        sync_stack();
         base = habit->remove_from;
     } else {
         unwind();
@@ -1046,10 +1066,10 @@ bool Recoverer::try_skip(const Placed& wrong, bool report_it) {
         d.message = messages::syntax_error(d.unexpected, source_.text_of({wrong.begin, wrong.end}), d.expected);
         report(std::move(d), {});
     }
-    settled_stack_.resize(best_depth);
+    cut_settled(best_depth);
     stream_.resize(first_place);
     settled_ = first_place;
-    stack_ = settled_stack_;
+    sync_stack();
     // The wrong token was taken; skip the rest.
     if (best_skip == 0) pending_.push_front(wrong);
     else drop_input(best_skip - 1);
