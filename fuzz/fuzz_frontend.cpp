@@ -1,6 +1,8 @@
 // libFuzzer target: the whole front end on arbitrary bytes. Each input goes
 // through reading, rewriting, scanning, parsing, the outline (into a stream
-// that discards it) and freeing the tree, with a fresh driver and scanner.
+// that discards it) and freeing the tree, with a fresh driver and scanner;
+// then, as the option mode and an editor take it, through recovery after
+// every syntax error and the semantic checks on what parsed.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <string>
 
 #include "driver.h"
+#include "frontend.h"
+#include "semantic_model.h"
 
 namespace {
 
@@ -51,5 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         delete root;
     }
     close(fd);
+
+    sysy::ParseOptions every;
+    every.error_limit = 0;
+    sysy::ParseResult parsed =
+        sysy::parse_text(std::string(reinterpret_cast<const char*>(data), size), "fuzz.sy", every);
+    if (const CompUnit* tree = parsed.tree ? parsed.tree.get() : parsed.recovered.get())
+        (void)sysy::analyze(*tree, parsed.source);
     return 0;
 }

@@ -40,6 +40,13 @@ for program in "$ROOT"/examples/*.sy "$ROOT"/tests/cases/*.sy; do
         >"$OUT/server-seeds/$(basename "$program")"
 done
 
+# The inputs that once failed a target: each must finish before the fuzzing
+# starts, and seeds the fuzzing from there.
+cp "$ROOT"/fuzz/regressions/frontend/* "$OUT/seeds/"
+cp "$ROOT"/fuzz/regressions/server/* "$OUT/server-seeds/"
+"$OUT/fuzz/fuzz_frontend" -timeout=60 -rss_limit_mb=4096 "$ROOT"/fuzz/regressions/frontend/*
+"$OUT/fuzz/fuzz_server" -timeout=60 -rss_limit_mb=4096 "$ROOT"/fuzz/regressions/server/*
+
 # run TARGET DICTIONARY CORPUS SEEDS ARTIFACT_PREFIX [libFuzzer options...]
 run() {
     local target="$1" dict="$2" corpus="$3" seeds="$4" prefix="$5"
