@@ -2,7 +2,8 @@
 """Recovery's work on damaged text: the patterns that end mid-expression or
 repeat one error, at several sizes, through `--check` (the default error
 limit and --error-limit=0). Prints the time per byte of each pattern at each
-size, the ratio of the largest to the smallest, and the error counts.
+size (less the time of a run on a one-line program: the process's start),
+the ratio between the two largest sizes, and the error counts.
 
     bench/recovery_bench.py build/sysy-frontend [--sizes 1024,65536,1048576] [--runs 3]
 """
@@ -59,7 +60,12 @@ def main(argv):
     sizes = [int(s) for s in args.sizes.split(",")]
     worst = 0.0
     with tempfile.TemporaryDirectory() as work:
-        print("| pattern | limit | " + " | ".join("%d B: µs/KB, errors" % s for s in sizes) + " | largest/smallest |")
+        tiny = os.path.join(work, "tiny.sy")
+        with open(tiny, "w") as f:
+            f.write("int main(){ return 0; }\n")
+        start_up = min(run(args.frontend, tiny, None)[0] for _ in range(5))
+        print("start-up (a one-line program): %.1f ms\n" % (start_up * 1e3))
+        print("| pattern | limit | " + " | ".join("%d B: µs/KB, errors" % s for s in sizes) + " | largest / next |")
         print("|---|---|" + "---|" * len(sizes) + "---|")
         for name, make in PATTERNS:
             for limit in (None, 0):
@@ -70,10 +76,11 @@ def main(argv):
                         f.write(make(size))
                     real = os.path.getsize(path)
                     best, errors = min(run(args.frontend, path, limit) for _ in range(args.runs))
+                    best = max(best - start_up, 1e-6)
                     per_byte.append(best / real)
                     cells.append("%.1f, %d" % (best / real * 1024 * 1e6, errors))
-                # The smallest size is dominated by the start-up: compare the
-                # work per byte of the two largest.
+                # The smallest size is mostly the start-up, less the noise of
+                # it: the ratio is that of the two largest.
                 ratio = per_byte[-1] / per_byte[-2] if len(per_byte) > 1 else 1.0
                 worst = max(worst, ratio)
                 print("| %s | %s | %s | %.2f |" % (name, "default" if limit is None else "0", " | ".join(cells), ratio))
