@@ -769,7 +769,7 @@ def test_many_documents_share_the_workers_and_give_memory_back():
     check(threads <= 32, "the documents share a few threads: %d for %d documents" % (threads, count))
     opened = status_field(pid, "VmRSS")
     if not sanitized:
-        check(opened < 200 * 1024, "%d documents open in %d MB" % (count, opened // 1024))
+        check(opened < 100 * 1024, "%d documents open in %d MB" % (count, opened // 1024))
     for uri in uris:
         client.notify("textDocument/didClose", {"textDocument": {"uri": uri}})
     for uri in uris:
@@ -780,7 +780,7 @@ def test_many_documents_share_the_workers_and_give_memory_back():
     client.result("textDocument/documentSymbol", {"textDocument": {"uri": URI}})
     closed = status_field(pid, "VmRSS")
     if not sanitized:
-        check(closed < 100 * 1024, "after closing them: %d MB" % (closed // 1024))
+        check(closed < 50 * 1024, "after closing them: %d MB" % (closed // 1024))
     check(status_field(pid, "Threads") <= threads, "no thread left behind by the closed documents")
     expect_equal(client.finish(), 0, "the exit status")
 
@@ -820,6 +820,32 @@ def test_lone_surrogates():
     expect_equal([(x["code"], x["range"]["start"]) for x in d], [("stray_character", at(1, 9))],
                  "after a pair made of two edits")
     expect_equal(client.finish(), 0, "the exit status")
+
+
+def test_a_slow_version_is_superseded():
+    """The reading thread never waits for an analysis: a change that comes
+    while a large version is analysed is analysed beside it, published, and
+    answered from; the large version's diagnostics, stale, never come. With
+    one worker too, where the new version waits its turn."""
+    big = big_program(6 << 20)
+    for jobs in ("1", "2"):
+        client = Client([SERVER, "--jobs", jobs])
+        client.initialize()
+        client.open(URI, big)
+        client.change(URI, 2, [{"text": "int main() { return 0 }\n"}])
+        d = client.diagnostics(URI, 2, timeout=120)["diagnostics"]
+        expect_equal([x["code"] for x in d], ["syntax_error"], "-j %s: the new version's diagnostics" % jobs)
+        symbols = client.result("textDocument/documentSymbol", {"textDocument": {"uri": URI}}, timeout=120)
+        expect_equal([s["name"] for s in symbols], ["main"], "-j %s: requests see the new version" % jobs)
+        # Another document is answered meanwhile.
+        client.open("file:///work/other.sy", PROGRAM)
+        client.diagnostics("file:///work/other.sy", 1, timeout=120)
+        symbols = client.result("textDocument/documentSymbol", {"textDocument": {"uri": URI}}, timeout=120)
+        expect_equal([s["name"] for s in symbols], ["main"], "-j %s: the stale version never replaces it" % jobs)
+        expect_equal(client.finish(timeout=120), 0, "the exit status")
+        published = [m["params"]["version"] for m in client.notifications("textDocument/publishDiagnostics")
+                     if m["params"]["uri"] == URI]
+        expect_equal(published, [], "-j %s: the large version's diagnostics never come" % jobs)
 
 
 def test_changes_clamped_as_clients_do():
