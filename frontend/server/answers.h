@@ -22,7 +22,10 @@ struct ClientOptions {
 };
 
 // The parameters of textDocument/publishDiagnostics.
-void write_diagnostics(const Analysis& analysis, const ClientOptions& client, JsonWriter& out);
+// `out_of_step`: a change could not be read, so the text analysed may not be
+// the client's; a first diagnostic says so.
+void write_diagnostics(const Analysis& analysis, const ClientOptions& client, JsonWriter& out,
+                       bool out_of_step = false);
 
 // textDocument/codeAction: the fix-its of the messages that touch the
 // range, each a quick fix.

@@ -90,7 +90,7 @@ std::string fix_title(const Analysis& analysis, const FixIt& fix) {
 
 }  // namespace
 
-void write_diagnostics(const Analysis& analysis, const ClientOptions& client, JsonWriter& out) {
+void write_diagnostics(const Analysis& analysis, const ClientOptions& client, JsonWriter& out, bool out_of_step) {
     out.StartObject();
     out.Key("uri");
     write_string(out, analysis.uri);
@@ -98,6 +98,21 @@ void write_diagnostics(const Analysis& analysis, const ClientOptions& client, Js
     out.Int64(analysis.version);
     out.Key("diagnostics");
     out.StartArray();
+    if (out_of_step) {
+        out.StartObject();
+        out.Key("range");
+        write_range(out, Position{}, Position{});
+        out.Key("severity");
+        out.Int(2);
+        out.Key("code");
+        out.String("out_of_step");
+        out.Key("source");
+        out.String("sysy");
+        out.Key("message");
+        out.String("the server could not apply a change to this document, so what it shows may be out of date: "
+                   "close and reopen the document to have it read again");
+        out.EndObject();
+    }
     for (const Diagnostic& d : analysis.diagnostics()) write_diagnostic(out, analysis, d, client);
     out.EndArray();
     out.EndObject();

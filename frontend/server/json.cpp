@@ -2,6 +2,57 @@
 
 namespace sysy::server {
 
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of the escape "\uXXXX" at `at`, or -1 when there is none.
+long escaped_unit(std::string_view text, size_t at) {
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+    long unit = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        int digit = hex_digit(text[i]);
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+}  // namespace
+
+bool replace_lone_surrogates(std::string_view body, std::string& repaired) {
+    // A backslash outside a string is no JSON anyway, so every backslash
+    // can be taken for an escape's start without following the strings.
+    bool changed = false;
+    for (size_t at = body.find('\\'); at != std::string_view::npos; at = body.find('\\', at)) {
+        long unit = escaped_unit(body, at);
+        if (unit < 0) {
+            at += 2;  // "\\", "\"" and the rest: the next character is not an escape's start
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            long next = escaped_unit(body, at + 6);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                at += 12;  // a pair: one character
+                continue;
+            }
+        } else if (unit < 0xDC00 || unit > 0xDFFF) {
+            at += 6;
+            continue;
+        }
+        if (!changed) repaired.assign(body.data(), body.size());
+        changed = true;
+        repaired.replace(at, 6, "\\ufffd");
+        at += 6;
+    }
+    return changed;
+}
+
 const JsonValue* find(const JsonValue& object, const char* name) {
     if (!object.IsObject()) return nullptr;
     auto it = object.FindMember(name);

@@ -35,6 +35,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// JSON allows an escaped UTF-16 surrogate without its other half
+// ("\ud800"), which an editor's text may hold and RapidJSON refuses (or
+// makes into bytes that are no UTF-8). Such an escape stands for one code
+// unit of the client's text; U+FFFD, what it becomes here, is one too.
+// False when `body` has none; else `repaired` is the body with each lone
+// one written as "\ufffd", as long as before.
+bool replace_lone_surrogates(std::string_view body, std::string& repaired);
+
 // The member `name` of object `object`, or null when it has none.
 const JsonValue* find(const JsonValue& object, const char* name);
 // The same, but a missing member is an error.

@@ -18,6 +18,11 @@ int main(int argc, char** argv) {
     std::string log = "off";
     app.add_option("--log", log, "What to log on standard error: off, errors, or messages (every message too)")
         ->check(CLI::IsMember({"off", "errors", "messages"}));
+    unsigned jobs = 0;
+    app.add_option("-j,--jobs", jobs,
+                   "Threads that analyse the open documents and answer requests on them, shared by all "
+                   "(default: as many as the cores, from 2 to 4)")
+        ->check(CLI::Range(1u, 256u));
     app.set_version_flag("--version", std::string("sysy-lsp ") + SYSY_VERSION);
     try {
         app.parse(argc, argv);
@@ -47,6 +52,7 @@ int main(int argc, char** argv) {
 #endif
 
     sysy::server::ServerOptions options;
+    options.workers = jobs;
     options.log_level = log == "messages" ? 2 : log == "errors" ? 1 : 0;
     sysy::server::FdSink out(protocol);
     sysy::server::FdSource in(STDIN_FILENO);

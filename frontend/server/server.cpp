@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "document.h"
+#include "worker_pool.h"
 
 #ifndef SYSY_VERSION
 #define SYSY_VERSION "0"
@@ -98,17 +99,17 @@ void selection_ranges(const Analysis& a, const ClientOptions& c, const JsonValue
 
 }  // namespace
 
-Server::Server(MessageSink& out, ServerOptions options) : out_(out), options_(options) {}
+Server::Server(MessageSink& out, ServerOptions options)
+    : out_(out), options_(options),
+      pool_(std::make_unique<WorkerPool>(
+          !options.threads ? 0 : options.workers ? options.workers : WorkerPool::default_threads())) {}
 
 Server::~Server() { stop(); }
 
 void Server::stop() {
-    for (auto& [uri, document] : documents_) {
-        document->close(false);
-        closing_.push_back(document);
-    }
+    for (auto& [uri, document] : documents_) document->close(false);
     documents_.clear();
-    reap_closed(true);
+    pool_->stop();
 }
 
 int Server::run(ByteSource& in) {
@@ -122,7 +123,17 @@ int Server::run(ByteSource& in) {
             break;
         }
         if (result == MessageReader::Result::bad_header) {
+            last_not_json_ = false;
             bad_header(problem);
+            continue;
+        }
+        if (result == MessageReader::Result::out_of_step) {
+            // Right after a body that was not JSON, these bytes are most
+            // likely its rest (its Content-Length too short): it has had
+            // its error already.
+            if (last_not_json_) log(1, "skipped to the next header: " + problem);
+            else bad_header(problem);
+            last_not_json_ = false;
             continue;
         }
         handle(body);
@@ -160,6 +171,18 @@ void Server::send_notification(std::string_view method, std::string_view params_
     out_.send(body);
 }
 
+void Server::show_log(int type, std::string_view message) {
+    JsonBuffer buffer;
+    JsonWriter out(buffer);
+    out.StartObject();
+    out.Key("type");
+    out.Int(type);
+    out.Key("message");
+    write_string(out, message);
+    out.EndObject();
+    send_notification("window/logMessage", std::string_view(buffer.GetString(), buffer.GetSize()));
+}
+
 void Server::bad_header(const std::string& problem) {
     log(1, "bad header: " + problem);
     send_error("", parse_error, "bad message header: " + problem);
@@ -172,9 +195,12 @@ void Server::forget_request(const std::string& id) {
 
 void Server::handle(std::string_view body) {
     if (options_.log_level >= 2) log(2, "--> " + std::string(body.substr(0, 300)));
+    std::string repaired;
+    if (replace_lone_surrogates(body, repaired)) body = repaired;
     auto message = std::make_shared<JsonDocument>();
     message->Parse<rapidjson::kParseValidateEncodingFlag>(body.data(), body.size());
-    if (message->HasParseError()) {
+    last_not_json_ = message->HasParseError();
+    if (last_not_json_) {
         send_error("", parse_error, "the message is not JSON");
         return;
     }
@@ -228,10 +254,14 @@ void Server::handle(std::string_view body) {
     } catch (const InvalidParams& e) {
         log(1, name + ": " + e.what());
         if (is_request) send_error(id, invalid_params, e.what());
+        // A notification has no answer: the client's log is where it is seen.
+        else show_log(2, "sysy-lsp: " + name + " was left out: " + e.what());
     } catch (const std::exception& e) {
         log(1, name + ": " + e.what());
         if (is_request) send_error(id, internal_error, e.what());
     }
+    // Without threads the work of the message is done before the next is read.
+    if (!options_.threads) pool_->run_pending();
 }
 
 void Server::dispatch(const std::string& method, const std::string& id, bool is_request,
@@ -417,40 +447,60 @@ void Server::did_open(const JsonValue& params) {
     std::string uri = string_member(item, "uri");
     std::string text = string_member(item, "text");
     int64_t version = integer_member(item, "version");
-    if (auto old = document(uri)) {
-        // Opened twice: the second text is the one.
-        old->close();
-        closing_.push_back(old);
-    }
-    reap_closed(false);
-    auto opened = std::make_shared<Document>(*this, uri, options_.threads);
+    // Opened twice: the second text is the one.
+    if (auto old = document(uri)) old->close();
+    auto opened = std::make_shared<Document>(*this, *pool_, closings_, uri);
     documents_[uri] = opened;
-    opened->after(closing_);
     opened->open(std::move(text), version);
 }
 
 void Server::did_change(const JsonValue& params) {
     const JsonValue& item = object_member(params, "textDocument");
     std::string uri = string_member(item, "uri");
-    int64_t version = integer_member(item, "version");
-    const JsonValue& list = member(params, "contentChanges");
-    if (!list.IsArray()) throw InvalidParams("'contentChanges' is not an array");
-    std::vector<TextChange> changes;
-    for (const auto& entry : list.GetArray()) {
-        TextChange change;
-        change.text = string_member(entry, "text");
-        if (const JsonValue* range = find(entry, "range")) {
-            change.whole = false;
-            change.range = range_of(*range);
-        }
-        changes.push_back(std::move(change));
-    }
     auto target = document(uri);
     if (!target) {
         log(1, "a change to a document that is not open: " + uri);
+        show_log(2, "sysy-lsp: a change to a document that is not open was left out: " + uri);
         return;
     }
-    if (!target->change(changes, version)) log(1, "a change whose range ends before it starts: " + uri);
+    // What can be read is applied; a change that cannot be read at all
+    // leaves the text here unlike the client's, which the document's
+    // diagnostics then say until the client sends the whole text again.
+    std::string problem;
+    bool lost = false;  // a change left out: the texts differ
+    const JsonValue* version_value = find(item, "version");
+    int64_t version = target->version();
+    if (version_value && version_value->IsInt64()) version = version_value->GetInt64();
+    else problem = "'version' is not an integer";
+    std::vector<TextChange> changes;
+    const JsonValue* list = find(params, "contentChanges");
+    if (!list || !list->IsArray()) {
+        problem = "'contentChanges' is not an array";
+        lost = true;
+    } else {
+        for (const auto& entry : list->GetArray()) {
+            try {
+                TextChange change;
+                change.text = string_member(entry, "text");
+                if (const JsonValue* range = find(entry, "range")) {
+                    change.whole = false;
+                    change.range = range_of(*range);
+                }
+                changes.push_back(std::move(change));
+            } catch (const InvalidParams& e) {
+                problem = std::string("a change that cannot be read: ") + e.what();
+                lost = true;
+                break;
+            }
+        }
+    }
+    target->change(changes, version, lost);
+    if (problem.empty()) return;
+    log(1, "didChange of " + uri + ": " + problem);
+    show_log(lost ? 1 : 2, "sysy-lsp: " + problem + " (in a change to " + uri + ")" +
+                               (lost ? "; the server's copy of the document may now differ from the editor's: "
+                                       "close and reopen it"
+                                     : ""));
 }
 
 void Server::did_close(const JsonValue& params) {
@@ -459,19 +509,6 @@ void Server::did_close(const JsonValue& params) {
     if (!target) return;
     documents_.erase(uri);
     target->close();
-    closing_.push_back(std::move(target));
-    reap_closed(false);
-}
-
-void Server::reap_closed(bool wait) {
-    for (size_t i = 0; i < closing_.size();) {
-        if (wait || closing_[i]->finished()) {
-            closing_[i]->join();
-            closing_.erase(closing_.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
-    }
 }
 
 void Server::cancel(const JsonValue& params) {

@@ -1,8 +1,9 @@
 // The language server: reads messages, keeps the open documents, answers
-// requests and publishes diagnostics. Each document has a worker of its own
-// that analyses its latest text and answers the requests on it, so a large
-// document holds up only its own requests; the reading thread never waits
-// for an analysis.
+// requests and publishes diagnostics. The documents share a few workers that
+// analyse their latest texts and answer the requests on them, so a large
+// document holds up only its own requests (while a worker is free) and a
+// thousand open documents cost no more threads than one; the reading thread
+// never waits for an analysis.
 #ifndef SYSY_SERVER_SERVER_H
 #define SYSY_SERVER_SERVER_H
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "answers.h"
+#include "document.h"
 #include "json.h"
 #include "transport.h"
 
@@ -37,11 +39,14 @@ struct ServerOptions {
     // False: every analysis and every request runs on the reading thread,
     // in order, as the fuzz target wants it.
     bool threads = true;
+    // The shared workers; 0: WorkerPool::default_threads().
+    unsigned workers = 0;
     // 0 nothing, 1 what goes wrong, 2 every message too. To standard error.
     int log_level = 0;
 };
 
 class Document;
+class WorkerPool;
 
 class Server {
 public:
@@ -69,6 +74,8 @@ public:
     void send_result(const std::string& id, std::string_view result_json);
     void send_error(const std::string& id, int code, std::string_view message);
     void send_notification(std::string_view method, std::string_view params_json);
+    // window/logMessage: 1 error, 2 warning, 3 info, 4 log.
+    void show_log(int type, std::string_view message);
     void log(int level, const std::string& line);
     // A request has been answered: it can no longer be cancelled.
     void forget_request(const std::string& id);
@@ -84,9 +91,11 @@ private:
     bool offset_encoding_extension_ = false;
     std::mutex log_mutex_;
 
+    std::unique_ptr<WorkerPool> pool_;
+    Closings closings_;
     std::map<std::string, std::shared_ptr<Document>> documents_;
-    // Workers of closed documents, still finishing.
-    std::vector<std::shared_ptr<Document>> closing_;
+    // The last message read was not JSON (see run()).
+    bool last_not_json_ = false;
 
     // The requests in a worker's queue, by their id: what $/cancelRequest
     // can still stop. Each flag: 0 waiting, 1 cancelled, 2 running.
@@ -109,7 +118,6 @@ private:
     void document_request(const std::string& id, const std::shared_ptr<JsonDocument>& message,
                           const JsonValue& params, Feature feature);
     std::shared_ptr<Document> document(const std::string& uri) const;
-    void reap_closed(bool wait);
 };
 
 }  // namespace sysy::server

@@ -42,25 +42,10 @@ bool MessageReader::fill() {
     return got > 0;
 }
 
-bool MessageReader::line(std::string& into) {
-    // A header line longer than this is cut: only its start is kept.
-    constexpr size_t longest = 4096;
-    into.clear();
-    for (;;) {
-        size_t end = buffer_.find('\n', at_);
-        size_t stop = end == std::string::npos ? buffer_.size() : end;
-        if (into.size() < longest) into.append(buffer_, at_, std::min(stop - at_, longest - into.size()));
-        if (end != std::string::npos) {
-            at_ = end + 1;
-            if (!into.empty() && into.back() == '\r') into.pop_back();
-            return true;
-        }
-        at_ = buffer_.size();
-        if (!fill()) return false;
-    }
-}
-
 namespace {
+
+// A header line is no longer than this.
+constexpr size_t longest_line = 4096;
 
 bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -75,52 +60,140 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// A field's name: a token of HTTP's (RFC 7230), which no piece of JSON is.
+bool is_field_name(std::string_view name) {
+    if (name.empty()) return false;
+    for (char c : name) {
+        bool ok = std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'*+-.^_`|~", c);
+        if (!ok || c == 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
+bool MessageReader::line(std::string& into, bool& cut) {
+    into.clear();
+    cut = false;
+    size_t from = at_;
+    for (;;) {
+        size_t end = buffer_.find('\n', from);
+        if (end != std::string::npos && end - at_ <= longest_line) {
+            line_start_ = at_;
+            into.assign(buffer_, at_, end - at_);
+            at_ = end + 1;
+            if (!into.empty() && into.back() == '\r') into.pop_back();
+            return true;
+        }
+        if (end != std::string::npos || buffer_.size() - at_ > longest_line) {
+            line_start_ = at_;
+            into.assign(buffer_, at_, longest_line);
+            cut = true;
+            return true;
+        }
+        size_t scanned = buffer_.size() - at_;
+        if (!fill()) {
+            at_ = buffer_.size();
+            return false;
+        }
+        from = at_ + scanned;  // filling may have moved the line to the buffer's start
+    }
+}
+
+void MessageReader::skip_line() {
+    for (;;) {
+        size_t end = buffer_.find('\n', at_);
+        if (end != std::string::npos) {
+            at_ = end + 1;
+            return;
+        }
+        at_ = buffer_.size();
+        if (!fill()) return;
+    }
+}
+
+bool MessageReader::find_header() {
+    static constexpr std::string_view key = "content-length:";
+    for (;;) {
+        for (size_t i = at_; i + key.size() <= buffer_.size(); ++i) {
+            if ((buffer_[i] | 0x20) != 'c') continue;
+            if (same_name(std::string_view(buffer_).substr(i, key.size() - 1), key.substr(0, key.size() - 1)) &&
+                buffer_[i + key.size() - 1] == ':') {
+                at_ = i;
+                return true;
+            }
+        }
+        // A match may begin in the last few bytes: keep them.
+        if (buffer_.size() - at_ >= key.size()) at_ = buffer_.size() - (key.size() - 1);
+        if (!fill()) {
+            at_ = buffer_.size();
+            return false;
+        }
+    }
+}
+
 MessageReader::Result MessageReader::next(std::string& body, std::string& problem) {
+    if (lost_) {
+        if (!find_header()) return Result::end;
+        lost_ = false;
+    }
     std::string header;
-    bool any = false, has_length = false, bad_length = false;
+    bool any = false, has_length = false, bad_length = false, unknown_length = false;
     size_t length = 0;
     for (;;) {
-        if (!line(header)) {
+        bool cut = false;
+        if (!line(header, cut)) {
             // The input ended inside a header block, or with nothing at all.
             if (!any) return Result::end;
             problem = "the input ended inside a message's header";
             return Result::end;
         }
-        if (header.empty()) {
+        if (header.empty() && !cut) {
             if (!any) continue;  // blank lines between messages are no harm
             break;
         }
         any = true;
         size_t colon = header.find(':');
-        if (colon == std::string::npos) {
-            bad_length = true;
-            problem = "a header line without ':'";
-            continue;
+        std::string_view name = colon == std::string::npos ? std::string_view() : std::string_view(header).substr(0, colon);
+        // Not a field: the stream is out of step. What follows is looked
+        // through from just past this line's start, where the next header
+        // may begin (after a body cut short, it follows the rest at once).
+        if (!is_field_name(trim(name)) || name.front() == ' ' || name.front() == '\t') {
+            at_ = line_start_ + 1;
+            lost_ = true;
+            problem = colon == std::string::npos ? "a header line without ':'" : "a header line that is no field";
+            return Result::out_of_step;
         }
-        std::string_view name = trim(std::string_view(header).substr(0, colon));
+        if (cut) skip_line();  // a long field of some other kind: its start is enough
         std::string_view value = trim(std::string_view(header).substr(colon + 1));
-        if (!same_name(name, "Content-Length")) continue;
+        if (!same_name(trim(name), "Content-Length")) continue;
         size_t n = 0;
         bool ok = !value.empty() && value.size() <= 12;
         for (char c : value) {
             if (c < '0' || c > '9') ok = false;
             else n = n * 10 + static_cast<size_t>(c - '0');
         }
-        if (!ok || has_length) {
+        if (!ok) {
+            bad_length = unknown_length = true;
+            problem = "Content-Length is not a number";
+        } else if (has_length) {
             bad_length = true;
-            problem = has_length ? "two Content-Length fields" : "Content-Length is not a number";
+            problem = "two Content-Length fields";
+            if (n != length) unknown_length = true;
         }
         has_length = true;
         length = n;
     }
-    if (bad_length) return Result::bad_header;
     if (!has_length) {
         problem = "a header without Content-Length";
         return Result::bad_header;
     }
-    bool keep = length <= max_body_;
+    if (unknown_length) {
+        // Where the body ends is not known: the next header is looked for.
+        lost_ = true;
+        return Result::bad_header;
+    }
+    bool keep = length <= max_body_ && !bad_length;
     if (keep) body.assign(buffer_, at_, std::min(length, buffer_.size() - at_));
     size_t have = std::min(length, buffer_.size() - at_);
     at_ += have;
@@ -135,6 +208,7 @@ MessageReader::Result MessageReader::next(std::string& body, std::string& proble
         at_ += take;
         missing -= take;
     }
+    if (bad_length) return Result::bad_header;
     if (!keep) {
         problem = "a message of " + std::to_string(length) + " bytes, more than the server takes";
         return Result::bad_header;

@@ -45,9 +45,19 @@ public:
     explicit MessageReader(ByteSource& source, size_t max_body = default_max_body)
         : source_(source), max_body_(max_body) {}
 
-    enum class Result { message, bad_header, end };
-    // The next message's body into `body`, or what was wrong with its header
-    // (the reader then stands at the next header), or the end of the input.
+    enum class Result {
+        message,
+        // The header was unusable; the reader stands at the next header, or
+        // (where the body's length is unknown) looks for it.
+        bad_header,
+        // Bytes that are no header where one should begin, most often the
+        // rest of a body whose Content-Length was too short: the reader
+        // skips to the next "Content-Length:" and goes on from there.
+        out_of_step,
+        end,
+    };
+    // The next message's body into `body`, or what was wrong (in
+    // `problem`), or the end of the input.
     Result next(std::string& body, std::string& problem);
 
 private:
@@ -56,10 +66,17 @@ private:
     std::string buffer_;
     size_t at_ = 0;  // what of buffer_ has been consumed
     bool ended_ = false;
+    bool lost_ = false;  // out of step: look for the next header first
+    size_t line_start_ = 0;  // where the last line read began in buffer_
 
     bool fill();  // more bytes into the buffer; false at the end
-    // One header line without its line end; false at the end of the input.
-    bool line(std::string& into);
+    // One header line without its line end, or its first bytes when it is
+    // longer than a header line (`cut`: the reader then stands at its
+    // start); false at the end of the input.
+    bool line(std::string& into, bool& cut);
+    void skip_line();  // the rest of a line that was cut
+    // To the next "Content-Length:" (in any case); false at the end.
+    bool find_header();
 };
 
 // Where messages go. Writes are whole messages, one at a time, from any thread.

@@ -7,6 +7,7 @@ small one.
 
     protocol_test.py SYSY_LSP [TEST...]
 """
+import json
 import os
 import sys
 import traceback
@@ -735,6 +736,231 @@ def test_random_edits():
                          client.result(method, {"textDocument": {"uri": fresh_uri}}),
                          "seed %d: %s after the edits" % (seed, method))
         expect_equal(client.finish(), 0, "the exit status")
+
+
+# ---- Memory, broken input ----
+
+def status_field(pid, name):
+    """A number of /proc/PID/status: VmRSS in kB, Threads."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith(name + ":"):
+                return int(line.split()[1])
+    raise Failure("no %s in /proc/%d/status" % (name, pid))
+
+
+def test_many_documents_share_the_workers_and_give_memory_back():
+    if not os.path.exists("/proc/self/status"):
+        print("skipped: no /proc/PID/status here")
+        return
+    # Under AddressSanitizer the heap keeps what is freed for a while, and
+    # every byte has a shadow: the bounds on memory are left out there.
+    sanitized = os.environ.get("SYSY_SANITIZED") == "1"
+    client, _ = started()
+    pid = client.process.pid
+    count = 500
+    uris = ["file:///work/many/d%d.sy" % i for i in range(count)]
+    for i, uri in enumerate(uris):
+        client.open(uri, "int main() {\n  return %d @;\n}\n" % i)
+    for uri in uris:
+        d = client.diagnostics(uri, 1, timeout=120)["diagnostics"]
+        check([x["code"] for x in d] == ["stray_character"], "%s: its stray '@': %r" % (uri, d))
+    threads = status_field(pid, "Threads")
+    check(threads <= 32, "the documents share a few threads: %d for %d documents" % (threads, count))
+    opened = status_field(pid, "VmRSS")
+    if not sanitized:
+        check(opened < 100 * 1024, "%d documents open in %d MB" % (count, opened // 1024))
+    for uri in uris:
+        client.notify("textDocument/didClose", {"textDocument": {"uri": uri}})
+    for uri in uris:
+        expect_equal(client.diagnostics(uri, None, timeout=120)["diagnostics"], [], "cleared on closing " + uri)
+    # Each closed document's analysis goes back on a worker: a request on a
+    # document opened after them waits for those.
+    client.open(URI, PROGRAM)
+    client.result("textDocument/documentSymbol", {"textDocument": {"uri": URI}})
+    closed = status_field(pid, "VmRSS")
+    if not sanitized:
+        check(closed < 50 * 1024, "after closing them: %d MB" % (closed // 1024))
+    check(status_field(pid, "Threads") <= threads, "no thread left behind by the closed documents")
+    expect_equal(client.finish(), 0, "the exit status")
+
+
+def test_lone_surrogates():
+    """An escaped surrogate without its other half (an editor can hold one)
+    is one UTF-16 code unit of the client's text: taken as U+FFFD, which is
+    one too, so later positions on its line land where the client meant."""
+    text = "int main() {\n  /* */ return 0;\n}\n"
+    for n, inserted in enumerate(["\ud800", "\udfff", "a\udc00\ud800b", "\ud83d\ude00"]):
+        client, _ = started()
+        client.open(URI, text)
+        client.diagnostics(URI, 1)
+        # Python writes each of these as \uXXXX escapes.
+        client.change(URI, 2, [{"range": span(1, 5, 5), "text": inserted}])
+        client.diagnostics(URI, 2)
+        line = "  /* " + inserted + "*/ return 0;"
+        # A '@' just before "return", on the client's count of UTF-16 units.
+        where = len(line[:line.index("return")].encode("utf-16-le", "surrogatepass")) // 2
+        client.change(URI, 3, [{"range": span(1, where, where), "text": "@"}])
+        d = client.diagnostics(URI, 3)["diagnostics"]
+        stray = [x for x in d if x["code"] == "stray_character"]
+        check(stray, "case %d: a stray '@': %r" % (n, d))
+        expect_equal(stray[0]["range"]["start"], at(1, where), "case %d: where '@' is" % n)
+        client.change(URI, 4, [{"range": span(1, where, where + 1), "text": ""}])
+        expect_equal(client.diagnostics(URI, 4)["diagnostics"], [], "case %d: the '@' deleted where it is" % n)
+        check(not [m for m in client.stash if "error" in m], "case %d: no error: %r" % (n, client.stash))
+        expect_equal(client.finish(), 0, "the exit status")
+    # A surrogate pair cut in two by the client's edits: two code units
+    # either way, and the line goes on counting the same.
+    client, _ = started()
+    client.open(URI, text)
+    client.change(URI, 2, [{"range": span(1, 5, 5), "text": "\ude00"}])
+    client.change(URI, 3, [{"range": span(1, 5, 5), "text": "\ud83d"}])
+    client.change(URI, 4, [{"range": span(1, 9, 9), "text": "@"}])  # "  /* " 5, the pair 2, "*/" 2
+    d = client.diagnostics(URI, 4)["diagnostics"]
+    expect_equal([(x["code"], x["range"]["start"]) for x in d], [("stray_character", at(1, 9))],
+                 "after a pair made of two edits")
+    expect_equal(client.finish(), 0, "the exit status")
+
+
+def test_a_slow_version_is_superseded():
+    """The reading thread never waits for an analysis: a change that comes
+    while a large version is analysed is analysed beside it, published, and
+    answered from; the large version's diagnostics, stale, never come. With
+    one worker too, where the new version waits its turn."""
+    big = big_program(6 << 20)
+    for jobs in ("1", "2"):
+        client = Client([SERVER, "--jobs", jobs])
+        client.initialize()
+        client.open(URI, big)
+        client.change(URI, 2, [{"text": "int main() { return 0 }\n"}])
+        d = client.diagnostics(URI, 2, timeout=120)["diagnostics"]
+        expect_equal([x["code"] for x in d], ["syntax_error"], "-j %s: the new version's diagnostics" % jobs)
+        symbols = client.result("textDocument/documentSymbol", {"textDocument": {"uri": URI}}, timeout=120)
+        expect_equal([s["name"] for s in symbols], ["main"], "-j %s: requests see the new version" % jobs)
+        # Another document is answered meanwhile.
+        client.open("file:///work/other.sy", PROGRAM)
+        client.diagnostics("file:///work/other.sy", 1, timeout=120)
+        symbols = client.result("textDocument/documentSymbol", {"textDocument": {"uri": URI}}, timeout=120)
+        expect_equal([s["name"] for s in symbols], ["main"], "-j %s: the stale version never replaces it" % jobs)
+        expect_equal(client.finish(timeout=120), 0, "the exit status")
+        published = [m["params"]["version"] for m in client.notifications("textDocument/publishDiagnostics")
+                     if m["params"]["uri"] == URI]
+        expect_equal(published, [], "-j %s: the large version's diagnostics never come" % jobs)
+
+
+def test_changes_clamped_as_clients_do():
+    """A range the server cannot take as it stands is taken as the
+    protocol's clients take it (vscode-languageserver's TextDocument): a
+    character past its line's end is the line's end, a line past the last
+    the text's end, a range whose end comes first from the end to the
+    start. The text then matches a fresh document of the text the client
+    has."""
+    text = "int main() {\n  int a = 1;\n  return a;\n}\n"
+    cases = [
+        # (range, new text, the client's text after it)
+        (span(1, 12, 2), "", "int main() {\n  \n  return a;\n}\n"),
+        ({"start": at(0, 50), "end": at(0, 99)}, " /* x */", text.replace("{\n", "{ /* x */\n", 1)),
+        ({"start": at(1, 99), "end": at(2, 2)}, " ", text.replace(";\n  return", "; return", 1)),
+        ({"start": at(9, 0), "end": at(12, 7)}, "int z;\n", text + "int z;\n"),
+        ({"start": at(40, 3), "end": at(2, 2)}, "", text[:text.index("return")]),
+    ]
+    client, _ = started()
+    for n, (where, new, wanted) in enumerate(cases):
+        uri = "file:///work/clamped%d.sy" % n
+        client.open(uri, text)
+        client.change(uri, 2, [{"range": where, "text": new}])
+        edited = client.diagnostics(uri, 2)["diagnostics"]
+        fresh_uri = "file:///work/fresh%d.sy" % n
+        client.open(fresh_uri, wanted)
+        expect_equal(edited, client.diagnostics(fresh_uri, 1)["diagnostics"], "case %d: diagnostics" % n)
+        for method in ("textDocument/semanticTokens/full", "textDocument/foldingRange"):
+            expect_equal(client.result(method, {"textDocument": {"uri": uri}}),
+                         client.result(method, {"textDocument": {"uri": fresh_uri}}), "case %d: %s" % (n, method))
+    expect_equal(client.notifications("window/logMessage"), [], "nothing to say about changes clamped")
+    expect_equal(client.finish(), 0, "the exit status")
+
+
+def test_a_change_that_cannot_be_read_is_said():
+    """A change the server cannot read leaves its copy unlike the client's:
+    it says so in the client's log and on the document's diagnostics, until
+    the whole text comes again."""
+    client, _ = started()
+    text = "int main() {\n  return 0;\n}\n"
+    client.open(URI, text)
+    client.diagnostics(URI, 1)
+
+    def log_message():
+        message = client.wait_for(lambda m: m.get("method") == "window/logMessage", what="a log message")
+        return message["params"]
+
+    unreadable = [
+        [{"range": {"start": at(-1, 0), "end": at(0, 0)}, "text": "x"}],
+        [{"range": span(0, 0, 0)}],
+        [{"range": span(0, 0, 0), "text": "int g;\n"}, {"range": "everything", "text": "x"}],
+    ]
+    version = 1
+    for n, changes in enumerate(unreadable):
+        version += 1
+        client.change(URI, version, changes)
+        logged = log_message()
+        expect_equal(logged["type"], 1, "case %d: an error in the client's log" % n)
+        check(URI in logged["message"] and "differ" in logged["message"], "case %d: %r" % (n, logged))
+        d = client.diagnostics(URI, version)["diagnostics"]
+        check(d and d[0]["code"] == "out_of_step", "case %d: the diagnostics say so: %r" % (n, d))
+        # Typing goes on: still marked.
+        version += 1
+        client.change(URI, version, [{"range": span(0, 0, 0), "text": " "}])
+        d = client.diagnostics(URI, version)["diagnostics"]
+        check(d and d[0]["code"] == "out_of_step", "case %d: still marked after another change: %r" % (n, d))
+        # The whole text: in step again.
+        version += 1
+        client.change(URI, version, [{"text": text}])
+        expect_equal(client.diagnostics(URI, version)["diagnostics"], [], "case %d: the whole text again" % n)
+    # The first of two changes applies when the second cannot be read.
+    version += 1
+    client.change(URI, version, [{"range": span(1, 2, 11), "text": "@"}, {"text": 5}])
+    log_message()
+    d = client.diagnostics(URI, version)["diagnostics"]
+    check([x["code"] for x in d][:2] == ["out_of_step", "stray_character"], "the first change applied: %r" % d)
+    # A change to a document that is not open, and other notifications that
+    # cannot be read: a warning in the log.
+    client.change("file:///work/never.sy", 2, [{"text": ""}])
+    check("never.sy" in log_message()["message"], "a change to a document not open")
+    client.notify("textDocument/didOpen", {"textDocument": {"uri": "file:///work/x.sy"}})
+    expect_equal(log_message()["type"], 2, "an open that cannot be read")
+    check(not [m for m in client.stash if "id" in m], "no answers to notifications: %r" % client.stash)
+    expect_equal(client.finish(), 0, "the exit status")
+
+
+def test_a_content_length_that_is_wrong():
+    """After a body shorter than its Content-Length said, the rest of it is
+    no header: the server finds the next one and answers what follows; the
+    body that was cut gets the parse error."""
+    client, _ = started()
+
+    def framed(message, delta=0):
+        body = json.dumps(message).encode("utf-8")
+        return b"Content-Length: %d\r\n\r\n" % (len(body) + delta) + body
+
+    def request(id):
+        return {"jsonrpc": "2.0", "id": id, "method": "workspace/symbol", "params": {"query": "x"}}
+
+    # Too short, then at once the next message (bodies end without a line end).
+    client.send_bytes(framed(request(1), -20) + framed(request(2)))
+    error = client.wait_for(lambda m: "error" in m, what="the parse error")
+    expect_equal((error["id"], error["error"]["code"]), (None, -32700), "the cut body's error")
+    expect_equal(client.response(2).get("result"), [], "the message after it is answered")
+    # Too short, the rest over several lines, then two messages.
+    pretty = json.dumps(request(3), indent=2).encode("utf-8")
+    client.send_bytes(b"Content-Length: 10\r\n\r\n" + pretty + framed(request(4)) + framed(request(5)))
+    client.wait_for(lambda m: m.get("error", {}).get("code") == -32700, what="the parse error")
+    expect_equal(client.response(4).get("result"), [], "answered after a cut body of several lines")
+    expect_equal(client.response(5).get("result"), [], "and the one after")
+    # Too long: the next message is lost in it, the one after is answered.
+    client.send_bytes(framed(request(6), 10) + framed(request(7)) + framed(request(8)))
+    expect_equal(client.response(8).get("result"), [], "answered after a body too long")
+    check(not [m for m in client.stash if m.get("id") not in (None, 6, 7)], "nothing else: %r" % client.stash)
+    expect_equal(client.finish(), 0, "the exit status")
 
 
 TESTS = [name for name in sorted(globals()) if name.startswith("test_")]

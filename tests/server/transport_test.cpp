@@ -52,7 +52,7 @@ TEST(Transport, ReadsFramedMessages) {
         {"Content-Length: 1x\r\n\r\n", {"B", "E"}},
         {"Content-Length: 99999999999999999999\r\n\r\n", {"B", "E"}},
         {"no colon\r\n\r\nContent-Length: 1\r\n\r\n7", {"B", "M:7", "E"}},
-        {"Content-Length: 1\r\nContent-Length: 1\r\n\r\n7", {"B", "E"}},  // "7" begins a header the input ends in
+        {"Content-Length: 1\r\nContent-Length: 1\r\n\r\n7", {"B", "E"}},  // the lengths agree: "7" is skipped
         // The input ends inside a header or a body.
         {"Content-Length: 5\r\n\r\n{}", {"E"}},
         {"Content-Length: 5", {"E"}},
@@ -83,4 +83,38 @@ TEST(Transport, LongHeaderLinesAndManyMessages) {
         ++count;
     }
     EXPECT_EQ(count, 5000);
+}
+
+TEST(Transport, FindsTheNextHeaderAfterBytesThatAreNone) {
+    // "B" here is also the reader's "out of step": it then skips to the
+    // next "Content-Length:", wherever it begins.
+    const Case cases[] = {
+        // A body cut short: its rest runs into the next header.
+        {"Content-Length: 5\r\n\r\n{\"a\":1}Content-Length: 2\r\n\r\n{}", {"M:{\"a\":", "B", "M:{}", "E"}},
+        // ... over several lines, one of which looks like a field but for its indent.
+        {"Content-Length: 2\r\n\r\n{\n  \"a\": 1,\n  b: 2\n}Content-Length: 2\r\n\r\n{}", {"M:{\n", "B", "M:{}", "E"}},
+        {"Content-Length: 1\r\n\r\n[1]\r\n\r\ncontent-length: 2\r\n\r\n{}", {"M:[", "B", "M:{}", "E"}},
+        // A line that is no field inside a header: its body is skipped too.
+        {"Content-Length: 2\r\n{\"x\"\r\n\r\n{}Content-Length: 2\r\n\r\n[]", {"B", "M:[]", "E"}},
+        // A length not known: the body is skipped to the next header.
+        {"Content-Length: x\r\n\r\n{\"a\":1}Content-Length: 2\r\n\r\n{}", {"B", "M:{}", "E"}},
+        {"Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}Content-Length: 2\r\n\r\n[]", {"B", "M:[]", "E"}},
+        // Bytes that are no header, and no header after them.
+        {"}]\r\n\r\n", {"B", "E"}},
+        {"Content-Length: 3\r\n\r\n{}}}}}}\n", {"M:{}}", "B", "E"}},
+        {"Content-Length: 3\r\n\r\n{}}}}}}", {"M:{}}", "E"}},  // the input ends in them
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_all(c.bytes), c.expected) << testing::PrintToString(c.bytes);
+}
+
+TEST(Transport, FindsTheNextHeaderPastLongGarbage) {
+    // Garbage longer than a header line, with no line end, and a header that
+    // straddles the reader's chunks: each offset around a chunk's end.
+    for (size_t size : {size_t(5000), size_t(65536 - 20), size_t(65536 - 7), size_t(65536), size_t(200000)}) {
+        std::string bytes = std::string(size, '"') + "Content-Length: 2\r\n\r\n{}";
+        EXPECT_EQ(read_all(bytes), (std::vector<std::string>{"B", "M:{}", "E"})) << size;
+    }
+    // A long field of another kind stays a field.
+    std::string bytes = "X-Long: " + std::string(10000, 'a') + "\r\nContent-Length: 2\r\n\r\n{}";
+    EXPECT_EQ(read_all(bytes), (std::vector<std::string>{"M:{}", "E"}));
 }
