@@ -70,6 +70,20 @@ TEST(Limits, MemoryRunningOutWhileStarting) {
     EXPECT_GT(ran, 0) << "no limit let the program start";
 }
 
+// AddressSanitizer says once that it does not fully support swapcontext,
+// which a walk uses where no thread can be had: the sanitizer's line, not
+// the program's.
+std::string without_sanitizer_note(std::string err) {
+    if (!testing_support::address_sanitizer) return err;
+    size_t at = err.find("WARNING: ASan doesn't fully support makecontext/swapcontext");
+    if (at == std::string::npos) return err;
+    size_t begin = err.rfind('\n', at);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    size_t end = err.find('\n', at);
+    err.erase(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
+    return err;
+}
+
 // Under a limit on processes (ulimit -u 1 or 2) as an ordinary user, the
 // threads that cannot be had leave their work to the thread there is, and
 // the walks switch to their fresh stacks on it: every way of calling gives
@@ -128,7 +142,7 @@ TEST(Limits, ProcessesThatCannotBeHad) {
                 EXPECT_EQ(limited.status, free.status);
                 EXPECT_EQ(limited.out.size(), free.out.size());
                 EXPECT_TRUE(limited.out == free.out) << "standard output differs";
-                EXPECT_EQ(limited.err, free.err);
+                EXPECT_EQ(without_sanitizer_note(limited.err), free.err);
             }
         }
         if (given) setenv("SYSY_JOBS", kept.c_str(), 1);
