@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,10 @@
 #include <stdexcept>
 
 #include "sanitized.h"
+
+#ifdef SYSY_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace {
 
@@ -43,8 +48,69 @@ void* trampoline(void* argument) {
     return nullptr;
 }
 
-// Runs `job` on a new thread over `bytes` of fresh stack; false with the
-// reason when they cannot be had.
+// Where no thread can be had (the process limit reached), the calling
+// thread itself switches to the fresh stack and back: the walk is the same,
+// only the thread differs.
+struct Fiber {
+    ucontext_t caller;
+    ucontext_t callee;
+    Job* job;
+#ifdef SYSY_SANITIZED
+    const void* caller_bottom = nullptr;
+    size_t caller_size = 0;
+#endif
+};
+
+// The fiber being entered; makecontext passes only ints.
+thread_local Fiber* entering = nullptr;
+
+void fiber_main() {
+    Fiber& fiber = *entering;
+#ifdef SYSY_SANITIZED
+    __sanitizer_finish_switch_fiber(nullptr, &fiber.caller_bottom, &fiber.caller_size);
+#endif
+    trampoline(fiber.job);
+#ifdef SYSY_SANITIZED
+    // The fiber ends: nothing of its fake stack is kept.
+    __sanitizer_start_switch_fiber(nullptr, fiber.caller_bottom, fiber.caller_size);
+#endif
+    swapcontext(&fiber.callee, &fiber.caller);  // never resumed
+}
+
+bool run_here(char* stack, size_t bytes, Job& job, std::string& error) {
+    Fiber fiber;
+    fiber.job = &job;
+    if (getcontext(&fiber.callee) != 0) {
+        error = std::string("cannot switch to a fresh stack: ") + std::strerror(errno);
+        return false;
+    }
+    fiber.callee.uc_stack.ss_sp = stack;
+    fiber.callee.uc_stack.ss_size = bytes;
+    fiber.callee.uc_link = nullptr;
+    makecontext(&fiber.callee, fiber_main, 0);
+    // The walk on the fiber sets its own limit; this thread's stays.
+    const char* kept_limit = deep_stack::limit;
+    Fiber* kept_entering = entering;
+    entering = &fiber;
+#ifdef SYSY_SANITIZED
+    void* fake_stack = nullptr;
+    __sanitizer_start_switch_fiber(&fake_stack, stack, bytes);
+#endif
+    int switched = swapcontext(&fiber.caller, &fiber.callee);
+#ifdef SYSY_SANITIZED
+    if (switched == 0) __sanitizer_finish_switch_fiber(fake_stack, nullptr, nullptr);
+#endif
+    entering = kept_entering;
+    deep_stack::limit = kept_limit;
+    if (switched != 0) {
+        error = std::string("cannot switch to a fresh stack: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// Runs `job` over `bytes` of fresh stack, on a new thread or else on this
+// one; false with the reason when the stack cannot be had.
 bool run_job(size_t bytes, Job& job, std::string& error) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     bytes = (bytes + page - 1) / page * page;
@@ -61,26 +127,22 @@ bool run_job(size_t bytes, Job& job, std::string& error) {
     char* stack = static_cast<char*>(region) + guard;
     job.low_end = stack;
 
+    bool ran = false;
     pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    int result = pthread_attr_setstack(&attributes, stack, bytes);
-    pthread_t thread;
-    // EAGAIN may be passing: threads just joined count against the process
-    // limit until the system has reaped them, a moment later.
-    for (int wait_ms = 1; result == 0; wait_ms *= 2) {
-        result = pthread_create(&thread, &attributes, trampoline, &job);
-        if (result != EAGAIN || wait_ms > 16) break;
-        usleep(useconds_t(wait_ms) * 1000);
-        result = 0;
+    if (pthread_attr_init(&attributes) == 0) {
+        pthread_t thread;
+        if (pthread_attr_setstack(&attributes, stack, bytes) == 0 &&
+            pthread_create(&thread, &attributes, trampoline, &job) == 0) {
+            pthread_join(thread, nullptr);
+            ran = true;
+        }
+        pthread_attr_destroy(&attributes);
     }
-    pthread_attr_destroy(&attributes);
-    if (result == 0) pthread_join(thread, nullptr);
+    // No thread (EAGAIN under ulimit -u, or threads just joined and not yet
+    // reaped): the same stack on this thread.
+    if (!ran) ran = run_here(stack, bytes, job, error);
     munmap(region, bytes + guard);
-    if (result != 0) {
-        error = std::string("cannot start a thread: ") + std::strerror(result);
-        return false;
-    }
-    return true;
+    return ran;
 }
 
 }  // namespace

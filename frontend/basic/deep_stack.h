@@ -20,9 +20,10 @@ inline bool low() {
     return static_cast<const char*>(__builtin_frame_address(0)) < at_least;
 }
 
-// Runs `work` on a new thread with a fresh stack and waits for it; an
+// Runs `work` on a new thread with a fresh stack and waits for it (where no
+// thread can be had, this thread switches to the fresh stack and back); an
 // exception that leaves `work` is thrown on to the caller. Throws
-// std::runtime_error when the stack or the thread cannot be had.
+// std::runtime_error when the stack cannot be had.
 void run_on_fresh_stack(const std::function<void()>& work);
 
 }  // namespace deep_stack
@@ -39,8 +40,9 @@ template <class Work> void ensure_stack(Work&& work) {
 
 // Runs `work` on a new thread with a stack of `bytes` bytes and waits for it.
 // The stack is reserved address space; pages are committed only as the
-// recursion reaches them. Returns false, with the reason in `error`, when the
-// stack or the thread cannot be had; `work` has not run then. An exception
+// recursion reaches them. Where no thread can be had, this thread runs `work`
+// on that stack itself. Returns false, with the reason in `error`, when the
+// stack cannot be had; `work` has not run then. An exception
 // that leaves `work` is thrown on to the caller.
 bool run_with_stack(size_t bytes, const std::function<void()>& work, std::string& error);
 

@@ -186,6 +186,16 @@ std::string unknown_option(int argc, char** argv) {
     return {};
 }
 
+// What --help and --version print, through the buffer that every other
+// output goes through: a write that fails ends the run with one line and
+// status 1 there, as it does for an outline.
+int print(const std::string& text) {
+    StdoutBuffer::install();
+    std::cout << text;
+    std::cout.flush();
+    return 0;
+}
+
 int usage_error(const std::string& why) {
     std::cerr << "sysy-frontend: " << why << " (see --help)" << std::endl;
     return 2;
@@ -252,11 +262,11 @@ int run_with_options(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return 0;
+        return print(app.help());
     } catch (const CLI::CallForAllHelp&) {
-        std::cout << app.help();
-        return 0;
+        return print(app.help());
+    } catch (const CLI::CallForVersion& e) {
+        return print(std::string(e.what()) + "\n");
     } catch (const CLI::Success& e) {
         return app.exit(e);  // --version
     } catch (const CLI::ParseError& e) {

@@ -1,5 +1,6 @@
-// Two faults found once and kept fixed: an outline that cannot be written
-// ends the run with one line and status 1; a string literal left open is
+// Two faults found once and kept fixed: an outline (or any other output,
+// --help and --version too) that cannot be written ends the run with one
+// line and status 1; a string literal left open is
 // scanned once, not again from each later quote, which took time quadratic
 // in the number of quotes (36 s for 160 KB of them).
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -27,11 +29,16 @@ const std::string start = "start...\n";
 TEST(Faults, UnwritableOutputEndsWithOneLineAndStatus1) {
     const struct {
         const char* name;
-        std::string program;
+        std::string program;  // empty: no file
+        std::vector<std::string> options = {};  // before the file
     } programs[] = {
         {"small", "int main() { return 0; }\n"},
         {"outline larger than the buffer", repeat("int f(int a) { while (a < 10) { a = a + 1; } return a; }\n", 3000)},
         {"syntax error", "int main() { return 0 }\n"},
+        {"--emit=json", "int main() { return 0; }\n", {"--emit=json"}},
+        {"--version", "", {"--version"}},
+        {"--help", "", {"--help"}},
+        {"-h and a file", "int main() { return 0; }\n", {"-h"}},
     };
     const struct {
         const char* name;
@@ -43,13 +50,14 @@ TEST(Faults, UnwritableOutputEndsWithOneLineAndStatus1) {
         {"closed", EBADF, "", true},
     };
     for (const auto& program : programs) {
-        std::string path = temp_file(program.program);
+        std::vector<std::string> args = program.options;
+        if (!program.program.empty()) args.push_back(temp_file(program.program));
         for (const auto& target : targets) {
             SCOPED_TRACE(std::string(program.name) + " to " + target.name);
             RunOptions options;
             options.out_file = target.out_file;
             options.close_out = target.close_out;
-            Outcome outcome = run_frontend({path}, options);
+            Outcome outcome = run_frontend(args, options);
             EXPECT_EQ(outcome.status, 1);  // not 128 + a signal
             EXPECT_EQ(outcome.err, "sysy-frontend: cannot write standard output: " +
                                        std::string(std::strerror(target.error)) + "\n");

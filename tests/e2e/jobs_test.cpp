@@ -3,7 +3,6 @@
 // for the corpus, the cases and examples here and the benchmark's programs.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,34 +145,36 @@ TEST(Jobs, TheBenchmarkProgramsPrintAlikeOnOneThreadAndOnMany) {
 }
 
 // Where not one thread can be had (the process limit reached), the threads'
-// paths fall back to one thread's before they write anything: the same
-// bytes, messages and status as SYSY_JOBS=1 (which then fails alike where
-// its own stack for the walk cannot be had either).
+// paths fall back to one thread's before they write anything, and the walks
+// switch to their fresh stacks on the thread there is: the same bytes,
+// messages and status as SYSY_JOBS=1, and as without the limit.
 TEST(Jobs, WithoutThreadsToBeHadTheOutputIsThatOfOneThread) {
     SKIP_UNDER_SYSY_JOBS();
     if (testing_support::address_sanitizer) {
         GTEST_SKIP() << "LeakSanitizer needs a thread of its own at the end";
     }
+    SKIP_UNLESS_LIMITED_RUNS();
     std::string text;
     for (int i = 0; text.size() < 200000; ++i)
         text += "int f" + std::to_string(i) + "(int x) { int a = x * 2 + 1; while (a < 100) a = a + x; return a; }\n";
     text += "int main() { return f0(1); }\n";
-    std::string file = testing_support::temp_file(text);
-    chmod(file.c_str(), 0644);  // read by the user the limited child becomes
-    for (int processes : {1, 3}) {
-        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{file}, {"--emit=json", file}}) {
+    std::string file = testing_support::limited_file(text);  // read by the user the limited child becomes
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{file}, {"--emit=json", file}}) {
+        setenv("SYSY_JOBS", "1", 1);
+        Outcome free = run_frontend(args);
+        for (int processes : {1, 2, 3}) {
             testing_support::RunOptions limits;
             limits.processes = processes;
-            setenv("SYSY_JOBS", "1", 1);
             Outcome one = run_frontend(args, limits);
             setenv("SYSY_JOBS", "8", 1);
             Outcome many = run_frontend(args, limits);
-            unsetenv("SYSY_JOBS");
-            expect_same(one, many, args.front() + ", " + std::to_string(processes) + " processes");
-            if (processes == 3) {
-                EXPECT_EQ(many.status, 0) << many.err;
-            }
+            setenv("SYSY_JOBS", "1", 1);
+            const std::string what = args.front() + ", " + std::to_string(processes) + " processes";
+            expect_same(one, many, what);
+            expect_same(free, one, what + ", against no limit");
+            EXPECT_EQ(many.status, 0) << many.err;
         }
+        unsetenv("SYSY_JOBS");
     }
 }
 

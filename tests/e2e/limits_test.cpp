@@ -2,10 +2,13 @@
 // status 1, never a signal, whatever the limit.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
+using testing_support::Outcome;
 using testing_support::repeat;
 using testing_support::RunOptions;
 using testing_support::run_frontend;
@@ -65,6 +68,86 @@ TEST(Limits, MemoryRunningOutWhileStarting) {
         }
     }
     EXPECT_GT(ran, 0) << "no limit let the program start";
+}
+
+// AddressSanitizer says once that it does not fully support swapcontext,
+// which a walk uses where no thread can be had: the sanitizer's line, not
+// the program's.
+std::string without_sanitizer_note(std::string err) {
+    if (!testing_support::address_sanitizer) return err;
+    size_t at = err.find("WARNING: ASan doesn't fully support makecontext/swapcontext");
+    if (at == std::string::npos) return err;
+    size_t begin = err.rfind('\n', at);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    size_t end = err.find('\n', at);
+    err.erase(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
+    return err;
+}
+
+// Under a limit on processes (ulimit -u 1 or 2) as an ordinary user, the
+// threads that cannot be had leave their work to the thread there is, and
+// the walks switch to their fresh stacks on it: every way of calling gives
+// the bytes and the status it gives without the limit. For a program large
+// enough for threads, with SYSY_JOBS as the suite has it and at 3 (every
+// file of two items or more through the threads' paths), and for one nested
+// deep enough to need many fresh stacks.
+TEST(Limits, ProcessesThatCannotBeHad) {
+    // LeakSanitizer checks from a thread of its own at the end, which cannot
+    // be had here either.
+    if (testing_support::address_sanitizer) {
+        const char* given = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(given ? given : "") + ":detect_leaks=0").c_str(), 1);
+    }
+    SKIP_UNLESS_LIMITED_RUNS();
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += "int f" + std::to_string(i) + "(int x) { int a[2] = {x, 1}; while (a[0] < 100) a[0] = a[0] + x; return a[1]; }\n";
+    text += "int main() { return f0(1); }\n";
+    const std::string large = testing_support::limited_file(text);
+    const std::string faulty = testing_support::limited_file("int g;\nint main() {\n  return h + 1 @;\n}\nvoid k() { g = ; }\n");
+    const std::string deep = testing_support::limited_file("int main() { return " + repeat("(", 100000) + "1" +
+                                                           repeat(")", 100000) + "; }\n");
+    const std::vector<std::vector<std::string>> ways = {
+        {large},
+        {faulty},
+        {"--emit=outline", large, faulty},
+        {"--emit=json", large},
+        {"--emit=json", "--fold", faulty, large},
+        {"--emit=dot", large},
+        {"--emit=html", large},
+        {"--check", large, faulty, large},
+        {"--check", "--diagnostics=json", faulty},
+        {"--diagnostics=bison", large, faulty},
+        {"--verify", faulty, large},
+        {"--check", deep},
+        {"--emit=dot", deep},
+        {"--emit=html", deep},
+    };
+    const char* given = std::getenv("SYSY_JOBS");
+    const std::string kept = given ? given : "";
+    for (const char* jobs : {given, "3"}) {
+        if (jobs == given && given && kept == "3") continue;  // the suite's run under SYSY_JOBS=3 does it
+        if (jobs) setenv("SYSY_JOBS", jobs, 1);
+        for (const auto& args : ways) {
+            Outcome free = run_frontend(args);
+            for (long processes : {1L, 2L}) {
+                std::string what = std::string(jobs ? "SYSY_JOBS=" : "SYSY_JOBS unset") + (jobs ? jobs : "") +
+                                   ", ulimit -u " + std::to_string(processes) + ":";
+                for (const auto& arg : args)
+                    what += arg == large ? " LARGE" : arg == faulty ? " FAULTY" : arg == deep ? " DEEP" : " " + arg;
+                SCOPED_TRACE(what);
+                RunOptions limits;
+                limits.processes = processes;
+                Outcome limited = run_frontend(args, limits);
+                EXPECT_EQ(limited.status, free.status);
+                EXPECT_EQ(limited.out.size(), free.out.size());
+                EXPECT_TRUE(limited.out == free.out) << "standard output differs";
+                EXPECT_EQ(without_sanitizer_note(limited.err), free.err);
+            }
+        }
+        if (given) setenv("SYSY_JOBS", kept.c_str(), 1);
+        else unsetenv("SYSY_JOBS");
+    }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // them one after another, whatever threads and memory can be had. Limits are
 // generous; nothing here is timed.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,13 +65,10 @@ uint64_t expect_one_after_another(const std::vector<std::string>& options, const
     return expected.bytes;
 }
 
-// Files readable by all (the run as the user nobody reads them too).
+// Files that a run held by a process limit reads too.
 std::vector<std::string> files_of(const std::vector<std::string>& sources) {
     std::vector<std::string> paths;
-    for (const auto& source : sources) {
-        paths.push_back(temp_file(source));
-        chmod(paths.back().c_str(), 0644);
-    }
+    for (const auto& source : sources) paths.push_back(testing_support::limited_file(source));
     return paths;
 }
 
@@ -102,6 +98,7 @@ TEST(ParallelCheck, ThreadsThatCannotBeHadForLackOfAddressSpace) {
 }
 
 TEST(ParallelCheck, ThreadsThatCannotBeHadForLackOfProcesses) {
+    SKIP_UNLESS_LIMITED_RUNS();
     // LeakSanitizer checks from a thread of its own at the end, which cannot
     // be had here either.
     if (address_sanitizer) {

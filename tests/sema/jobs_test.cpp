@@ -3,7 +3,6 @@
 // SYSY_JOBS=1 and several, for programs with many semantic errors in many
 // functions (seeded mutants of the corpus) and for the checks' own programs.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,7 +99,7 @@ Mutants mutants(size_t count) {
             size_t at = def.block->range.begin + 1;
             text.insert(at, inserted + " ");
         }
-        made.files.push_back(testing_support::temp_file(text));
+        made.files.push_back(testing_support::limited_file(text));  // read as the user nobody too
     }
     return made;
 }
@@ -159,7 +158,7 @@ TEST(SemanticJobs, ThreadsThatCannotBeHadLeaveTheBytesAsTheyAre) {
     SKIP_UNDER_ADDRESS_SANITIZER();
     Mutants m = mutants(3);
     if (m.files.empty()) GTEST_SKIP() << "no corpus at " << SYSY_CORPUS_DIR;
-    for (const std::string& file : m.files) chmod(file.c_str(), 0644);  // read as the user nobody
+    SKIP_UNLESS_LIMITED_RUNS();
     for (const std::vector<std::string>& way : std::vector<std::vector<std::string>>{
              {"--check", "--diagnostics=json"}, {"--check"}}) {
         std::vector<std::string> args = way;

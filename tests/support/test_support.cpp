@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <grp.h>
 #include <signal.h>
@@ -17,6 +18,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -90,7 +93,92 @@ void wait_for(pid_t child, bool guard, Outcome& outcome) {
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The user a child of root becomes to be held by RLIMIT_NPROC.
+constexpr uid_t nobody = 65534;
+
+bool become_nobody() { return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0; }
+
+// Whether the user nobody may use `path` as `mode` says (access(2)'s bits),
+// asked of a child that becomes that user.
+bool nobody_may(const std::string& path, int mode) {
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) _exit(become_nobody() && access(path.c_str(), mode) == 0 ? 0 : 1);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What runs held by RLIMIT_NPROC run and where their files go; found once.
+struct LimitedRuns {
+    std::string why_not;  // empty: they can be made
+    std::string program;  // the program the limited child runs
+    std::string folder;   // empty: limited files go where temp_file puts them
+
+    LimitedRuns() : program(frontend_path()) {
+        if (getuid() != 0) return;  // the user's own limit holds it, and its files are its own
+        if (!nobody_may("/", X_OK)) {
+            why_not = "a child of root cannot become the user nobody (uid 65534), whom RLIMIT_NPROC would hold";
+            return;
+        }
+        if (!nobody_may("/tmp", X_OK)) {
+            why_not = "the user nobody cannot reach /tmp, where the program and its input would be put for it";
+            return;
+        }
+        char name[] = "/tmp/sysy-limited-XXXXXX";
+        if (!mkdtemp(name) || chmod(name, 0755) != 0) {
+            why_not = std::string("cannot make a folder under /tmp: ") + std::strerror(errno);
+            return;
+        }
+        folder = name;
+        if (!nobody_may(folder, R_OK | X_OK)) {
+            why_not = "the user nobody cannot reach " + folder;
+            return;
+        }
+        if (nobody_may(program, X_OK)) return;
+        // The build tree is private: a copy of the program (linked
+        // statically against the front end) where that user can reach it.
+        std::string copy = folder + "/sysy-frontend";
+        std::error_code error;
+        std::filesystem::copy_file(program, copy, error);
+        if (error || chmod(copy.c_str(), 0755) != 0 || !nobody_may(copy, X_OK)) {
+            why_not = "the user nobody can run neither " + program + " nor a copy of it in " + folder;
+            return;
+        }
+        program = copy;
+    }
+
+    ~LimitedRuns() {
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+LimitedRuns& limited_runs() {
+    static LimitedRuns runs;
+    return runs;
+}
+
 }  // namespace
+
+std::string limited_runs_unavailable() { return limited_runs().why_not; }
+
+std::string limited_file(const std::string& content, const std::string& suffix) {
+    const LimitedRuns& runs = limited_runs();
+    std::string path;
+    if (runs.folder.empty()) {
+        path = temp_path(suffix);
+    } else {
+        path = runs.folder + "/input-XXXXXX" + suffix;
+        int fd = mkstemps(&path[0], static_cast<int>(suffix.size()));
+        if (fd < 0) throw std::runtime_error("cannot create a file in " + runs.folder);
+        close(fd);
+    }
+    std::ofstream(path, std::ios::binary) << content;
+    chmod(path.c_str(), 0644);
+    return path;
+}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -143,6 +231,8 @@ std::string frontend_path() { return SYSY_FRONTEND_PATH; }
 
 Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
     std::string out_path = temp_path(".out"), err_path = temp_path(".err");
+    // Found before the fork: the child only runs it.
+    const std::string limited_program = options.processes > 0 ? limited_runs().program : std::string();
     const bool piped = static_cast<bool>(options.read_out);
     int pipe_ends[2] = {-1, -1};
     if (piped && pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -175,7 +265,7 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
             setrlimit(RLIMIT_NPROC, &limit);
         }
         std::vector<char*> argv;
-        std::string program = frontend_path();
+        std::string program = options.processes > 0 ? limited_program : frontend_path();
         argv.push_back(&program[0]);
         std::vector<std::string> copies(args);
         for (auto& arg : copies) argv.push_back(&arg[0]);

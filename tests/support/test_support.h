@@ -75,9 +75,27 @@ struct RunOptions {
     bool close_in = false;
     // The child's limit on processes (RLIMIT_NPROC), which its threads count
     // against (0: inherited). Root is exempt from it, so a child of root
-    // becomes the user nobody first: what it reads must be readable by all.
+    // becomes the user nobody first and runs the program where that user can
+    // reach it (see limited_runs_unavailable); what it reads must be
+    // readable by that user too (limited_file).
     long processes = 0;
 };
+
+// Runs held by RunOptions::processes: empty when they can be made here,
+// otherwise why not, for GTEST_SKIP. As root they need the user nobody and a
+// folder that user can reach (made under /tmp with mode 0755, removed when
+// the test program ends): the program is run from there when its build tree
+// is out of that user's reach (a checkout in a private folder).
+std::string limited_runs_unavailable();
+
+// Skips the test where runs held by RunOptions::processes cannot be made.
+#define SKIP_UNLESS_LIMITED_RUNS()                                                          \
+    if (std::string why_not = testing_support::limited_runs_unavailable(); !why_not.empty()) \
+    GTEST_SKIP() << why_not
+
+// `content` written to a new file that a run held by RunOptions::processes
+// can read (in the folder above, or else as temp_file does, readable by all).
+std::string limited_file(const std::string& content, const std::string& suffix = ".sy");
 
 // Runs the built sysy-frontend with `args` and collects what it wrote. A child
 // that neither writes nor ends for a minute is killed and marked `hung`.
