@@ -710,8 +710,15 @@ private:
     void condition(const Cond& c, Expr& e);
 
     // ---- Expressions ----
-    Expr expression(const Exp& e) { return add(*e.addExp); }
-    Expr const_exp(const ConstExp& e) { return add(*e.addExp); }
+    // Every nest of whole expressions (arguments, subscripts, parentheses,
+    // dimensions) passes through these two: each checks the stack, so that
+    // a call or a subscript nested as deep as memory allows is checked.
+    Expr expression(const Exp& e) {
+        return deep([&] { return add(*e.addExp); });
+    }
+    Expr const_exp(const ConstExp& e) {
+        return deep([&] { return add(*e.addExp); });
+    }
     Expr cond(const Cond& c) { return lor(*c.lOrExp); }
     Expr lor(const LOrExp& e);
     Expr land(const LAndExp& e);
@@ -729,7 +736,9 @@ private:
     Expr binary(const TreeNode& node, uint32_t at_op, Expr l, Expr r, ConstantOp op, bool arithmetic_result);
 
     uint32_t operator_at(const TreeNode& left) const { return skip_blank(left.range.end); }
+    // Runs `work` here, or on a fresh stack when this one runs low.
     template <class Work> Expr deep(Work&& work) {
+        if (!deep_stack::low()) return work();
         Expr result;
         ensure_stack([&] { result = work(); });
         return result;

@@ -1,9 +1,10 @@
 // Names, from the semantic model: where a name is declared, where it is
 // used, and renaming it where the new name means the same everywhere.
 #include <algorithm>
+#include <unordered_set>
 
 #include "answers.h"
-#include "node_lookup.h"
+#include "recursive_visitor.h"
 
 namespace sysy::server {
 
@@ -36,18 +37,21 @@ std::string place(const Analysis& analysis, uint32_t offset) {
     return std::to_string(p.line + 1) + ":" + std::to_string(p.character + 1);
 }
 
-// True when the occurrence is written to: a declaration with a value, or
-// the variable an assignment assigns.
-bool writes(const Analysis& analysis, const Occurrence& occurrence) {
-    if (occurrence.is_declaration) return true;
-    if (!occurrence.node || !analysis.tree()) return false;
-    auto chain = nodes_at(*analysis.tree(), occurrence.range.begin);
-    for (const TreeNode* node : chain) {
-        if (node->node_kind() != NodeKind::AssignStmt) continue;
-        const auto& assign = static_cast<const AssignStmt&>(*node);
-        if (assign.lVal.get() == occurrence.node) return true;
-    }
-    return false;
+// The LVals that the assignments within `node` write. One walk of the
+// statements, not of the expressions (no assignment stands in one), serves
+// every occurrence of a name, however many there are and however deep.
+std::unordered_set<const TreeNode*> assigned_within(TreeNode& node) {
+    struct Targets : RecursiveVisitor {
+        std::unordered_set<const TreeNode*> found;
+        void visitAssignStmt(::AssignStmt& s) override {
+            if (s.lVal) found.insert(s.lVal.get());
+        }
+        void visitExp(::Exp&) override {}
+        void visitCond(::Cond&) override {}
+        void visitConstExp(::ConstExp&) override {}
+    } targets;
+    node.accept(targets);
+    return std::move(targets.found);
 }
 
 }  // namespace
@@ -86,13 +90,23 @@ void write_highlights(const Analysis& analysis, Position position, const ClientO
     const Symbol* symbol = symbol_under(analysis, position, client, nullptr);
     out.StartArray();
     if (symbol) {
-        for (const Occurrence& o : analysis.model->occurrences_of(symbol->id)) {
+        const std::vector<Occurrence> occurrences = analysis.model->occurrences_of(symbol->id);
+        // The assignments that can write the name are those within its scope.
+        std::unordered_set<const TreeNode*> written;
+        const bool used = std::any_of(occurrences.begin(), occurrences.end(),
+                                      [](const Occurrence& o) { return !o.is_declaration && node_cast<LVal>(o.node); });
+        if (used && analysis.tree()) {
+            const TreeNode* scope = analysis.model->scope(symbol->scope).node;
+            written = assigned_within(scope ? const_cast<TreeNode&>(*scope) : *analysis.tree());
+        }
+        for (const Occurrence& o : occurrences) {
             out.StartObject();
             out.Key("range");
             write_range(out, analysis.lines->position(o.range.begin, client.encoding),
                         analysis.lines->position(o.range.end, client.encoding));
             out.Key("kind");
-            out.Int(writes(analysis, o) ? 3 : 2);  // DocumentHighlightKind: Write, Read
+            const bool writes = o.is_declaration || written.count(o.node);
+            out.Int(writes ? 3 : 2);  // DocumentHighlightKind: Write, Read
             out.EndObject();
         }
     }

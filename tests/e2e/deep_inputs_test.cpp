@@ -4,10 +4,13 @@
 // checked as they stream in, never kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "test_support.h"
@@ -214,5 +217,123 @@ TEST(Deep, FreesAnAbandonedDeepSubtree) {
         EXPECT_EQ(run.shape.lines, 1);
     }
 }
+
+// The semantic checks on a nest 100,000 deep of each kind, in each mode
+// that runs them, on the tiny stack. The innermost name is undeclared, so
+// the one message each nest gives shows that the walk reached its bottom;
+// "four threads" puts one nest in each of four functions, whose bodies the
+// checks share among their threads.
+struct SemanticKind {
+    const char* name;
+    const char* before;  // what opens one level
+    const char* after;   // what closes it
+    bool statement;      // the nest is a statement of its own (else a returned value)
+};
+
+const SemanticKind semantic_kinds[] = {
+    {"Calls", "f(", ")", false},      {"Subscripts", "a[", "]", false}, {"Parentheses", "(", ")", false},
+    {"UnaryOperators", "-!+", "", false}, {"Blocks", "{", "}", true},
+};
+
+struct SemanticMode {
+    const char* name;
+    const char* option;
+    int functions;         // how many functions hold a nest
+    const char* jobs;      // SYSY_JOBS for the run (null: as it is)
+};
+
+void PrintTo(const SemanticKind& kind, std::ostream* os) { *os << kind.name; }
+void PrintTo(const SemanticMode& mode, std::ostream* os) { *os << mode.name; }
+
+const SemanticMode semantic_modes[] = {
+    {"Check", "--check", 1, nullptr},
+    {"Json", "--emit=json", 1, nullptr},
+    {"CheckOnFourThreads", "--check", 4, "4"},
+};
+
+constexpr int semantic_depth = 100000;
+
+std::string nested_program(const SemanticKind& kind, int functions) {
+    // The unary kind's levels are its operators one by one, three a piece.
+    const int pieces = std::string(kind.after).empty() ? semantic_depth / 3 + 1 : semantic_depth;
+    std::string nest = repeat(kind.before, pieces) + (kind.statement ? "x;" : "x") + repeat(kind.after, pieces);
+    std::string program = "int a[1];\nint f(int v) { return v; }\n";
+    for (int i = 0; i < functions; ++i)
+        program += "int g" + std::to_string(i) + "() { " + (kind.statement ? nest + " return 0;" : "return " + nest + ";") +
+                   " }\n";
+    return program + "int main() { return 0; }\n";
+}
+
+// A JSON document seen as it streams in: its first bytes, how deep its
+// braces and brackets nest, whether they balance and how it ends.
+struct JsonShape {
+    std::string head;
+    long long depth = 0, max_depth = 0;
+    bool balanced = true, in_string = false, escaped = false;
+    char last = 0;
+
+    bool feed(std::string_view chunk) {
+        if (head.size() < 4096) head.append(chunk.substr(0, 4096 - head.size()));
+        for (char c : chunk) {
+            if (in_string) {
+                if (escaped) escaped = false;
+                else if (c == '\\') escaped = true;
+                else if (c == '"') in_string = false;
+            } else if (c == '"') {
+                in_string = true;
+            } else if (c == '{' || c == '[') {
+                max_depth = std::max(max_depth, ++depth);
+            } else if (c == '}' || c == ']') {
+                if (--depth < 0) balanced = false;
+            }
+            last = c;
+        }
+        return true;
+    }
+};
+
+size_t count(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
+    return n;
+}
+
+class DeepSemantics : public ::testing::TestWithParam<std::tuple<SemanticKind, SemanticMode>> {};
+
+TEST_P(DeepSemantics, ReachTheBottomOnATinyStack) {
+    const auto& [kind, mode] = GetParam();
+    const std::string path = temp_file(nested_program(kind, mode.functions));
+    const char* saved = std::getenv("SYSY_JOBS");
+    const std::string kept = saved ? saved : "";
+    if (mode.jobs) setenv("SYSY_JOBS", mode.jobs, 1);
+    JsonShape json;
+    RunOptions options;
+    options.stack_kib = tiny_stack_kib;
+    options.read_out = [&json](std::string_view chunk) { return json.feed(chunk); };
+    Outcome run = run_frontend({mode.option, path}, options);
+    if (mode.jobs) {
+        if (saved) setenv("SYSY_JOBS", kept.c_str(), 1);
+        else unsetenv("SYSY_JOBS");
+    }
+
+    EXPECT_EQ(run.status, 1) << run.err.substr(0, 2000);
+    const size_t functions = size_t(mode.functions);
+    EXPECT_EQ(count(run.err, ": error: "), functions) << run.err.substr(0, 2000);
+    EXPECT_EQ(count(run.err, ": error: use of undeclared identifier 'x'"), functions) << run.err.substr(0, 2000);
+    if (std::string(mode.option) == "--emit=json") {
+        EXPECT_TRUE(json.balanced && json.depth == 0 && !json.in_string);
+        EXPECT_EQ(json.last, '\n');
+        EXPECT_GT(json.max_depth, semantic_depth);
+        EXPECT_NE(json.head.find("\"diagnostics\":[{\"severity\":\"error\",\"kind\":\"undeclared_identifier\""),
+                  std::string::npos)
+            << json.head.substr(0, 300);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Nests, DeepSemantics,
+                         ::testing::Combine(::testing::ValuesIn(semantic_kinds), ::testing::ValuesIn(semantic_modes)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,48 @@ TEST(SemanticModel, DeepExpressionsNeedNoDeepStack) {
     auto ret = all<ReturnStmt>(an);
     ASSERT_EQ(ret.size(), 1u);
     EXPECT_EQ(an.model.value_of(*ret[0]->exp)->as_int(), 200001);
+}
+
+// Nests 100,000 deep of calls, subscripts, parentheses, unary operators and
+// blocks, one in each function, on one thread and on four: what each
+// function returns is typed and folded through the whole nest.
+TEST(SemanticModel, NestsAsDeepAsMemoryAllowsOnAnyThread) {
+    using testing_support::repeat;
+    const int n = 100000;
+    struct Nest {
+        std::string body;
+        std::optional<int> value;  // of what the function returns
+    };
+    const std::vector<Nest> nests = {
+        {"return " + repeat("f(", n) + "1" + repeat(")", n) + ";", std::nullopt},
+        {"return " + repeat("c[", n) + "0" + repeat("]", n) + ";", 0},  // c[0] is 1, c[1] is 0, ...
+        {"return " + repeat("(", n) + "7" + repeat(")", n) + ";", 7},
+        {"return " + repeat("-", n + 1) + "7;", -7},
+        {repeat("{", n) + " return 7; " + repeat("}", n), 7},
+    };
+    std::string text = "const int c[2] = {1, 0};\nint f(int v) { return v; }\n";
+    for (size_t i = 0; i < nests.size(); ++i) text += "int g" + std::to_string(i) + "() { " + nests[i].body + " }\n";
+    text += "int main() { return 0; }\n";
+    sysy::ParseResult parsed = sysy::parse_text(text);
+    ASSERT_TRUE(parsed.tree);
+    Analysed tree{std::move(parsed), {}};
+    auto returns = all<ReturnStmt>(tree);
+    ASSERT_EQ(returns.size(), nests.size() + 2);
+    for (unsigned threads : {1u, 4u}) {
+        sysy::AnalyzeOptions options;
+        options.threads = threads;
+        sysy::SemanticModel model = sysy::analyze(tree.parsed, options);
+        EXPECT_TRUE(model.diagnostics().empty()) << model.diagnostics().front().message;
+        for (size_t i = 0; i < nests.size(); ++i) {
+            const Exp& returned = *returns[i + 1]->exp;
+            const sysy::Type* type = model.type_of(returned);
+            ASSERT_TRUE(type) << "g" << i << " on " << threads;
+            EXPECT_EQ(type->spelling(), "int");
+            auto value = model.value_of(returned);
+            EXPECT_EQ(value ? std::optional<int>(value->as_int()) : std::nullopt, nests[i].value)
+                << "g" << i << " on " << threads;
+        }
+    }
 }
 
 // The corpus: clang compiles every program; the model finds no error in

@@ -505,6 +505,61 @@ def test_deep_and_long_inputs():
     expect_equal(client.finish(), 0, "the exit status")
 
 
+def test_deep_semantics():
+    """The semantic checks and every feature that reads their model, on
+    nests 100,000 deep of each kind: the one message, at the undeclared name
+    innermost, shows that the checks reached the bottom; each feature
+    answers."""
+    n = 100000
+    head = "int main() { "
+    # kind: (one level's opening, its closing, the name it uses or None,
+    # whether the nest is a statement)
+    kinds = {
+        "calls": ("f(", ")", "f", False),
+        "subscripts": ("a[", "]", "a", False),
+        "parentheses": ("(", ")", None, False),
+        "unary operators": ("-!+", "", None, False),
+        "blocks": ("{", "}", None, True),
+    }
+    client, _ = started({"textDocument": {"documentSymbol": {"hierarchicalDocumentSymbolSupport": True}}})
+    for name, (opening, closing, used, statement) in kinds.items():
+        levels = n // 3 + 1 if not closing else n
+        nest = opening * levels + ("x;" if statement else "x") + closing * levels
+        line = head + (nest + " return 0; }" if statement else "return " + nest + "; }")
+        text = "int a[1];\nint f(int v) { return v; }\n" + line + "\n"
+        uri = "file:///work/deep_%s.sy" % name.replace(" ", "_")
+        client.open(uri, text)
+        innermost = line.index("x")
+        d = client.diagnostics(uri, 1, timeout=120)["diagnostics"]
+        expect_equal([(x["code"], x["range"]["start"]) for x in d], [("undeclared_identifier", at(2, innermost))],
+                     "%s: the one message" % name)
+        doc = {"textDocument": {"uri": uri}}
+        whole = {"start": at(0, 0), "end": at(3, 0)}
+        for method, params in (("textDocument/documentSymbol", doc), ("textDocument/foldingRange", doc),
+                               ("textDocument/semanticTokens/full", doc),
+                               ("textDocument/inlayHint", dict(doc, range=whole)),
+                               ("textDocument/hover", dict(doc, position=at(2, innermost))),
+                               ("textDocument/completion", dict(doc, position=at(2, innermost))),
+                               ("textDocument/signatureHelp", dict(doc, position=at(2, innermost))),
+                               ("textDocument/selectionRange", dict(doc, positions=[at(2, innermost)]))):
+            check("result" in client.request(method, params, timeout=120), "%s: %s" % (name, method))
+        if used:
+            outermost = at(2, line.index(used + opening[-1]))
+            declared = span(1, 4, 5) if used == "f" else span(0, 4, 5)
+            expect_equal(client.result("textDocument/definition", dict(doc, position=outermost), timeout=120)["range"],
+                         declared, "%s: the definition" % name)
+            check(("int f(int v)" if used == "f" else "int a[1]") in
+                  client.result("textDocument/hover", dict(doc, position=outermost), timeout=120)["contents"]["value"],
+                  "%s: the hover" % name)
+            refs = client.result("textDocument/references", dict(doc, position=outermost,
+                                                                 context={"includeDeclaration": True}), timeout=120)
+            expect_equal(len(refs), n + 1, "%s: the references" % name)
+            marks = client.result("textDocument/documentHighlight", dict(doc, position=outermost), timeout=120)
+            expect_equal([m["kind"] for m in marks], [3] + [2] * n, "%s: the highlights" % name)
+        client.notify("textDocument/didClose", doc)
+    expect_equal(client.finish(), 0, "the exit status")
+
+
 def at(line, character):
     return {"line": line, "character": character}
 
