@@ -1,16 +1,20 @@
 #include "driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "messages.h"
 #include "parallel_parse.h"
 #include "source_loader.h"
+#include "after_recovery.h"
 #include "habits.h"
 #include "parser.hh"
+#include "recovery.h"
 #include "token_source.h"
 
 driver::driver() : tokens_(std::make_unique<TokenSource>()), lexer(tokens_->lexer) {}
@@ -57,6 +61,20 @@ namespace {
 bool too_large(const std::string& text) {
     if (text.size() >= static_cast<size_t>(INT_MAX)) return true;
     return text.size() > static_cast<size_t>(INT_MAX) / 2 && rewritten_size(text) >= static_cast<uint64_t>(INT_MAX);
+}
+
+// A token recovery put in: its kind, a plain value, an empty place.
+yy::parser::symbol_type made_up(int kind, const yy::location& where) {
+    using k = yy::parser::symbol_kind;
+    switch (kind) {
+    case k::S_IDENTIFIER: return yy::parser::make_IDENTIFIER("", where);
+    case k::S_STRING: return yy::parser::make_STRING("\"\"", where);
+    case k::S_INTCONST: return yy::parser::make_INTCONST(0, where);
+    case k::S_FLOATCONST: return yy::parser::make_FLOATCONST(0, where);
+    default:
+        return yy::parser::symbol_type(
+            static_cast<yy::parser::token_kind_type>(yy::parser::token::TOK_VOID + (kind - k::S_VOID)), where);
+    }
 }
 
 }  // namespace
@@ -223,4 +241,95 @@ void driver::syntax_error(const yy::location& where, const std::string& establis
     // its own words, with the established line kept.
     if (recover) holding_ = true;
     report(std::move(d));
+}
+
+void driver::recover_after_error() {
+    using sysy::Diagnostic;
+    using sysy::DiagnosticKind;
+    // The whole text scanned again by a scanner of its own, every token
+    // kept; its messages from where the first scan stopped on are new.
+    using k = yy::parser::symbol_kind;
+    // Up to where the first scan went (and its messages: a comment left
+    // open reaches the end).
+    silent_before_ = first_scan_end_;
+    {
+        TokenSource again;
+        again.start(*source);
+        scanning_ = &again;
+        recorded_.clear();
+        for (;;) {
+            SourceRange range;
+            recorded_.push_back(again.next(*this, range));
+            recorded_.back().location = location_of(range.begin, range.end);
+            if (recorded_.back().kind() == k::S_END) break;
+        }
+        again.finish();
+        scanning_ = tokens_.get();
+    }
+    silent_before_ = 0;
+    std::vector<recovery::Token> tokens;
+    tokens.reserve(recorded_.size());
+    for (const auto& token : recorded_) {
+        SourceRange r = range_of(token.location);
+        tokens.push_back({static_cast<int>(token.kind()), r.begin, r.end});
+    }
+
+    // The first error as the parser reported it, held with what followed:
+    // recovery says it again.
+    std::string established;
+    auto first = std::find_if(held_.begin(), held_.end(),
+                              [](const Diagnostic& d) { return d.kind == DiagnosticKind::syntax_error; });
+    if (first != held_.end()) {
+        established = first->established;
+        held_.erase(first);
+    }
+    recovery::Options options;
+    // One past the limit: the engine keeps it out and says there were more.
+    options.error_limit = diagnostics.error_limit() ? static_cast<unsigned>(diagnostics.error_limit()) + 1 : 0;
+    recovery::Result repaired = recovery::recover(*parser_tables, tokens, *source, established, options);
+
+    // The repaired stream through the parser again, for the tree.
+    replay_.clear();
+    replay_.reserve(repaired.tokens.size());
+    for (const recovery::Placed& p : repaired.tokens) {
+        if (p.source >= 0) {
+            replay_.push_back(recorded_[static_cast<size_t>(p.source)]);
+            // A token swapped back into order stands at its partner's place.
+            if (tokens[static_cast<size_t>(p.source)].begin != p.begin) replay_.back().location = location_of(p.begin, p.end);
+        } else {
+            replay_.push_back(made_up(p.kind, location_of(p.begin, p.end)));
+        }
+    }
+    root = nullptr;
+    if (!replay_.empty()) {
+        replaying_ = true;
+        replayed_ = 0;
+        yy::parser again(*this);
+        again.parse();
+        replaying_ = false;
+    }
+    replay_.clear();
+    complete = false;
+
+    // The broken items left out, and every name spelled in what is left out.
+    dropped = recovery::leave_out(root, repaired.broken, static_cast<uint32_t>(source->text().size()));
+    std::set<std::string> names;
+    for (size_t i = 0; i < recorded_.size(); ++i) {
+        if (recorded_[i].kind() != k::S_IDENTIFIER) continue;
+        SourceRange r = range_of(recorded_[i].location);
+        for (const SourceRange& d : dropped)
+            if (d.begin <= r.begin && r.begin < std::max(d.end, d.begin + 1)) {
+                names.insert(recorded_[i].value.as<std::string>());
+                break;
+            }
+    }
+    dropped_names.assign(names.begin(), names.end());
+
+    // The messages: the scanner's and recovery's, each with its notes, in
+    // order of place; none that another one explains.
+    const uint32_t end_of_file = range_of(recorded_.back().location).begin;
+    std::vector<Diagnostic> messages = recovery::in_order(diagnostics, std::move(held_), repaired, source->text(), end_of_file);
+    held_.clear();
+    holding_ = false;
+    for (auto& d : messages) report(std::move(d));
 }

@@ -111,9 +111,10 @@ public:
 private:
     std::string original_;  // the text as read, until the source file takes it
 
-    // Recovery's side (recovering.cpp). After the first syntax error the
-    // text is scanned again by a token source of its own, every token kept,
-    // and the repaired stream is replayed to the parser.
+    // The driver's side of recovery (recover_after_error; the repairs are
+    // frontend/recovery's). After the first syntax error the text is scanned
+    // again by a token source of its own, every token kept, and the repaired
+    // stream is replayed to the parser.
     TokenSource* scanning_ = nullptr;  // where tokens come from: tokens_, or the second scan's
     bool syntax_failed_ = false;
     std::vector<yy::parser::symbol_type> recorded_;

@@ -35,7 +35,7 @@ template <class T> void release(const T&) {}
 #include <sstream>
 
 #include "driver.h"
-#include "recovery.h"
+#include "grammar_tables.h"
 
 namespace yy {
 // The parser pulls tokens from the scanner its driver owns, through the
@@ -501,7 +501,7 @@ void yy::parser::report_syntax_error(const context& ctx) const {
             for (int i = 0; i < count; ++i) message += (i == 0 ? ", expecting " : " or ") + names[i];
         }
     }
-    // The tables as recovery simulates them (recovery.h), read once: only a
+    // The tables as recovery simulates them (grammar_tables.h), read once: only a
     // member of the parser may read them.
     static const recovery::Tables tables = [] {
         recovery::Tables t;
