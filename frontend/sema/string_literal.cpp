@@ -1,17 +1,8 @@
 #include "string_literal.h"
 
+#include "hex_digit.h"
+
 namespace sysy {
-
-namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
 
 std::string decode_string_literal(std::string_view literal) {
     if (literal.size() >= 2 && literal.front() == '"' && literal.back() == '"')

@@ -1,15 +1,10 @@
 #include "json.h"
 
+#include "hex_digit.h"
+
 namespace sysy::server {
 
 namespace {
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The code unit of the escape "\uXXXX" at `at`, or -1 when there is none.
 long escaped_unit(std::string_view text, size_t at) {
