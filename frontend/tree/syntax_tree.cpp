@@ -1,10 +1,9 @@
 // The tree's own operations: dispatch, release, and the checks that the
-// class list in nodes.def describes the classes as declared.
+// class list in nodes.def describes the classes as declared. (A node's
+// outline, `visit`, is the outline's: views/outline.cpp.)
 #include "syntax_tree.h"
 
 #include <type_traits>
-
-#include "outline.h"
 
 #define SYSY_ACCEPT_BODY(Name) \
     void Name::accept(Visitor& visitor) { visitor.visit##Name(*this); }
@@ -20,11 +19,6 @@ const char* node_kind_name(NodeKind kind) {
     auto index = static_cast<size_t>(kind);
     return index < static_cast<size_t>(node_kind_count) ? names[index] : "?";
 }
-
-#define SYSY_VISIT_BODY(Name) \
-    void Name::visit(int depth) { write_outline(*this, depth); }
-SYSY_NODE_CLASSES(SYSY_VISIT_BODY)
-#undef SYSY_VISIT_BODY
 
 namespace {
 

@@ -300,3 +300,9 @@ void write_outline_here(TreeNode& node, int depth, OutputBuffer& out) {
 void write_outline(TreeNode& node, int depth) {
     with_output_buffer(std::cout.rdbuf(), [&](OutputBuffer& out) { write_outline(node, depth, out); });
 }
+
+// Each node's own `visit(depth)`: its outline to standard output.
+#define SYSY_VISIT_BODY(Name) \
+    void Name::visit(int depth) { write_outline(*this, depth); }
+SYSY_NODE_CLASSES(SYSY_VISIT_BODY)
+#undef SYSY_VISIT_BODY

@@ -8,7 +8,7 @@
 
 int main() {
     std::puts("# Keywords, operators and the timing statements, so mutations speak SysY.");
-    std::puts("# Written by tests/grammar/fuzz_dictionary.cpp from frontend/lex/tokens.def.");
+    std::puts("# Written by tests/grammar/fuzz_dictionary.cpp from frontend/basic/tokens.def.");
     auto quoted = [](const char* text) { std::printf("\"%s\"\n", text); };
     for (int i = 0; i < sysy::token_count; ++i) {
         auto kind = static_cast<sysy::TokenKind>(i);
