@@ -21,6 +21,29 @@ struct Entry {
     uint32_t first;
 };
 
+// What a trial pushed: a few entries, kept in place (a trial and a probe
+// are short, and made by the thousand), more on the heap.
+class Pushed {
+public:
+    size_t size() const { return n_; }
+    bool empty() const { return n_ == 0; }
+    const Entry& operator[](size_t i) const { return i < in_place ? small_[i] : more_[i - in_place]; }
+    const Entry& back() const { return (*this)[n_ - 1]; }
+    void push_back(Entry e) {
+        if (n_ < in_place) small_[n_] = e;
+        else if (n_ - in_place < more_.size()) more_[n_ - in_place] = e;
+        else more_.push_back(e);
+        ++n_;
+    }
+    void resize(size_t n) { n_ = std::min(n, n_); }  // only ever smaller
+
+private:
+    static constexpr size_t in_place = 16;
+    Entry small_[in_place]{};
+    std::vector<Entry> more_;
+    size_t n_ = 0;
+};
+
 // A trial's stack: pops reach down into a stack it does not change.
 class Overlay {
 public:
@@ -41,7 +64,7 @@ public:
 private:
     const std::vector<Entry>* base_;
     size_t size_;
-    std::vector<Entry> own_;
+    Pushed own_;
 };
 
 // A stack of its own; `low`, if given, keeps the least size it had.
