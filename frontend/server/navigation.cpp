@@ -146,13 +146,21 @@ void write_rename(const Analysis& analysis, Position position, const std::string
                                     place(analysis, s.name_range.begin));
         }
         // A use of this one that the new name would find another for: one
-        // declared nearer to the use hides it.
+        // of that name declared inside this one's scope, visible at the use,
+        // hides it. (Those are found once, not looked up at every use.)
+        std::vector<const Symbol*> nearer;
+        for (const Symbol& other : model.symbols())
+            if (other.name == new_name && other.id != symbol->id && other.declaration &&
+                inside(model, other.scope, symbol->scope))
+                nearer.push_back(&other);
         for (const Occurrence& o : renamed) {
             if (o.is_declaration) continue;
-            const Symbol* found = model.lookup(new_name, o.range.begin);
-            if (found && found->id != symbol->id && inside(model, found->scope, symbol->scope))
-                throw RequestFailed("the use at " + place(analysis, o.range.begin) + " would mean the '" + new_name +
-                                    "' declared at " + place(analysis, found->name_range.begin));
+            for (const Symbol* found : nearer) {
+                const SourceRange& where = model.scope(found->scope).range;
+                if (o.range.begin >= found->visible_from && where.begin <= o.range.begin && o.range.begin < where.end)
+                    throw RequestFailed("the use at " + place(analysis, o.range.begin) + " would mean the '" +
+                                        new_name + "' declared at " + place(analysis, found->name_range.begin));
+            }
         }
         // A use of another of that name that this one, renamed, would hide.
         const Scope& scope = model.scope(symbol->scope);
@@ -160,8 +168,9 @@ void write_rename(const Analysis& analysis, Position position, const std::string
             if (other.name != new_name || other.id == symbol->id) continue;
             for (const Occurrence& o : model.occurrences_of(other.id)) {
                 if (o.is_declaration) continue;
+                // Inside the scope's range is inside the scope: scopes nest.
                 bool seen = o.range.begin >= symbol->visible_from && o.range.begin >= scope.range.begin &&
-                            o.range.begin < scope.range.end && inside(model, model.scope_at(o.range.begin), symbol->scope);
+                            o.range.begin < scope.range.end;
                 if (seen && inside(model, symbol->scope, other.scope))
                     throw RequestFailed("the use of '" + new_name + "' at " + place(analysis, o.range.begin) +
                                         " would mean the renamed '" + symbol->name + "'");
