@@ -3,7 +3,7 @@
 appended keystroke by keystroke, each version ending in the middle of
 something. Every version gets its diagnostics, what is missing at the end is
 said once (at most once more for each bracket left open), and the last
-version's are those of the command line.
+version's are those of the command line. And a rename in a deep program.
 
     typing_test.py SYSY_LSP SYSY_FRONTEND
 """
@@ -94,6 +94,21 @@ def test_an_expression_typed_after_a_statement():
 
 def test_subscripts_typed():
     typed("int k(){ int count[2]; int ini[2]; return count[ini[")
+
+
+def test_a_rename_in_deep_blocks():
+    # Each use of the global stands in a block of its own, 100,000 deep: the
+    # rename is linear in the uses, not in uses times scopes.
+    depth = 100000
+    text = "int g;\nint main() {\n" + "".join("{ g = %d;\n" % (i % 10) for i in range(depth)) + "}" * depth + \
+        "\nreturn 0; }\n"
+    client, _ = harness.started()
+    client.open(URI, text)
+    client.diagnostics(URI, 1, timeout=120)
+    answer = client.request("textDocument/rename", {"textDocument": {"uri": URI}, "position": {"line": 0, "character": 4},
+                                                    "newName": "h"}, timeout=120)
+    expect_equal(len(answer["result"]["changes"][URI]), depth + 1, "every use renamed")
+    expect_equal(client.finish(), 0, "the exit status")
 
 
 TESTS = [name for name in sorted(globals()) if name.startswith("test_")]
