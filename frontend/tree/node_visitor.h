@@ -19,6 +19,11 @@
 // order it wants. Each visit checks the stack and moves onto a fresh one
 // when it runs low, so a chain of a million terms is evaluated as safely as
 // a short one.
+//
+// ConstNodeVisitor<Derived, RetTy, Params...> is the same over const nodes,
+// as clang's ConstStmtVisitor: its operations are visitX(const X&,
+// params...) and visitNode(const TreeNode&, params...), so that what the
+// semantic model hands out (a `const TreeNode*`) is visited as it is.
 #ifndef SYSY_NODE_VISITOR_H
 #define SYSY_NODE_VISITOR_H
 
@@ -29,10 +34,16 @@
 #include "deep_stack.h"
 #include "syntax_tree.h"
 
-template <class Derived, class RetTy = void, class... Params> class NodeVisitor {
+namespace node_visitor_detail {
+
+// Both visitors but for the constness of the nodes: `T` as the visitor
+// takes it, `T` or `const T`.
+template <bool Const, class T> using Node = std::conditional_t<Const, const T, T>;
+
+template <bool Const, class Derived, class RetTy, class... Params> class VisitorBase {
 public:
     // The Derived's operation for the node's own class.
-    RetTy visit(TreeNode& node, Params... params) {
+    RetTy visit(Node<Const, TreeNode>& node, Params... params) {
         if (!deep_stack::low()) return dispatch(node, std::forward<Params>(params)...);
         return on_fresh_stack(node, std::forward<Params>(params)...);
     }
@@ -41,34 +52,40 @@ public:
         if (!child) return RetTy();
         return visit(*child, std::forward<Params>(params)...);
     }
+    // A node by its address, as the semantic model gives them; a null one
+    // visits nothing and gives RetTy().
+    RetTy visit(Node<Const, TreeNode>* node, Params... params) {
+        if (!node) return RetTy();
+        return visit(*node, std::forward<Params>(params)...);
+    }
 
     // What a class without an operation of its own gives.
-    RetTy visitNode(TreeNode&, Params...) { return RetTy(); }
+    RetTy visitNode(Node<Const, TreeNode>&, Params...) { return RetTy(); }
 
 #define SYSY_RETURNING_DEFAULT(Name)                                                           \
-    RetTy visit##Name(::Name& node, Params... params) {                                        \
+    RetTy visit##Name(Node<Const, ::Name>& node, Params... params) {                           \
         return static_cast<Derived*>(this)->visitNode(node, std::forward<Params>(params)...); \
     }
     SYSY_NODE_CLASSES(SYSY_RETURNING_DEFAULT)
 #undef SYSY_RETURNING_DEFAULT
 
 protected:
-    ~NodeVisitor() = default;
+    ~VisitorBase() = default;
 
 private:
-    RetTy dispatch(TreeNode& node, Params... params) {
+    RetTy dispatch(Node<Const, TreeNode>& node, Params... params) {
         Derived* self = static_cast<Derived*>(this);
         switch (node.node_kind()) {
 #define SYSY_RETURNING_CASE(Name) \
     case NodeKind::Name:          \
-        return self->visit##Name(static_cast<::Name&>(node), std::forward<Params>(params)...);
+        return self->visit##Name(static_cast<Node<Const, ::Name>&>(node), std::forward<Params>(params)...);
             SYSY_NODE_CLASSES(SYSY_RETURNING_CASE)
 #undef SYSY_RETURNING_CASE
         }
         return self->visitNode(node, std::forward<Params>(params)...);
     }
 
-    RetTy on_fresh_stack(TreeNode& node, Params... params) {
+    RetTy on_fresh_stack(Node<Const, TreeNode>& node, Params... params) {
         if constexpr (std::is_void<RetTy>::value) {
             ensure_stack([&] { dispatch(node, std::forward<Params>(params)...); });
         } else if constexpr (std::is_reference<RetTy>::value) {
@@ -81,6 +98,20 @@ private:
             return std::move(*result);
         }
     }
+};
+
+}  // namespace node_visitor_detail
+
+template <class Derived, class RetTy = void, class... Params>
+class NodeVisitor : public node_visitor_detail::VisitorBase<false, Derived, RetTy, Params...> {
+protected:
+    ~NodeVisitor() = default;
+};
+
+template <class Derived, class RetTy = void, class... Params>
+class ConstNodeVisitor : public node_visitor_detail::VisitorBase<true, Derived, RetTy, Params...> {
+protected:
+    ~ConstNodeVisitor() = default;
 };
 
 #endif

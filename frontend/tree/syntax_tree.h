@@ -380,7 +380,8 @@ public:
     SYSY_NODE_OPERATIONS(PrimaryExp)
 };
 
-// A literal: `intNum` when `type` is TYPE_INT, `floatNum` when TYPE_FLOAT.
+// A literal: `intNum` when `type` is TYPE_INT, `floatNum` when TYPE_FLOAT
+// (the float nearest to the literal as written, as strtof reads it).
 class Number : public TreeNode {
 public:
     type_specifier type;
