@@ -99,8 +99,10 @@ TEST(Limits, ProcessesThatCannotBeHad) {
         setenv("ASAN_OPTIONS", (std::string(given ? given : "") + ":detect_leaks=0").c_str(), 1);
     }
     SKIP_UNLESS_LIMITED_RUNS();
+    // Just past the size from which a file is parsed and written on several
+    // threads (128 KB), without SYSY_JOBS.
     std::string text;
-    for (int i = 0; text.size() < 300000; ++i)
+    for (int i = 0; text.size() < 140000; ++i)
         text += "int f" + std::to_string(i) + "(int x) { int a[2] = {x, 1}; while (a[0] < 100) a[0] = a[0] + x; return a[1]; }\n";
     text += "int main() { return f0(1); }\n";
     const std::string large = testing_support::limited_file(text);
