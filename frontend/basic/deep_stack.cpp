@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "sanitized.h"
+#include "thread_start.h"
 
 #ifdef SYSY_SANITIZED
 #include <sanitizer/common_interface_defs.h>
@@ -112,37 +113,17 @@ bool run_here(char* stack, size_t bytes, Job& job, std::string& error) {
 // Runs `job` over `bytes` of fresh stack, on a new thread or else on this
 // one; false with the reason when the stack cannot be had.
 bool run_job(size_t bytes, Job& job, std::string& error) {
-    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    bytes = (bytes + page - 1) / page * page;
-    const size_t guard = page;
-    void* region = mmap(nullptr, bytes + guard, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-    if (region == MAP_FAILED) {
-        error = "cannot reserve " + std::to_string(bytes >> 20) + " MB of stack: " + std::strerror(errno);
-        return false;
-    }
-    // The lowest page stays inaccessible, so an overrun faults instead of
-    // writing into a neighbouring mapping.
-    mprotect(region, guard, PROT_NONE);
-    char* stack = static_cast<char*>(region) + guard;
-    job.low_end = stack;
-
-    bool ran = false;
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) == 0) {
-        pthread_t thread;
-        if (pthread_attr_setstack(&attributes, stack, bytes) == 0 &&
-            pthread_create(&thread, &attributes, trampoline, &job) == 0) {
-            pthread_join(thread, nullptr);
-            ran = true;
-        }
-        pthread_attr_destroy(&attributes);
+    threads::Stack stack;
+    if (!stack.reserve(bytes, error)) return false;
+    job.low_end = stack.low();
+    threads::Thread thread;
+    if (thread.start(trampoline, &job, &stack)) {
+        thread.join();
+        return true;
     }
     // No thread (EAGAIN under ulimit -u, or threads just joined and not yet
     // reaped): the same stack on this thread.
-    if (!ran) ran = run_here(stack, bytes, job, error);
-    munmap(region, bytes + guard);
-    return ran;
+    return run_here(stack.low(), stack.size(), job, error);
 }
 
 }  // namespace
@@ -169,6 +150,8 @@ const char* find_limit() {
     }
     return limit;
 }
+
+size_t fresh_stack_size() { return fresh_stack; }
 
 void run_on_fresh_stack(const std::function<void()>& work) {
     Job job{work, nullptr, nullptr};

@@ -26,6 +26,10 @@ inline bool low() {
 // std::runtime_error when the stack cannot be had.
 void run_on_fresh_stack(const std::function<void()>& work);
 
+// The size of the stack run_on_fresh_stack() gives: a thread made for walks
+// as deep as a tree may start on one of this size.
+size_t fresh_stack_size();
+
 }  // namespace deep_stack
 
 // Runs `work` here, or on a fresh stack when this one is nearly used up. A

@@ -8,9 +8,9 @@
 #include <ostream>
 #include <string>
 #include <utility>
-#include <thread>
 #include <vector>
 
+#include "crew.h"
 #include "diagnostics_engine.h"
 #include "driver.h"
 #include "jobs.h"
@@ -326,45 +326,30 @@ bool parse(driver& whole) {
     std::vector<Outcome> outcomes(most);
     std::atomic<size_t> published{0};  // pieces[0, published) are final
     std::atomic<bool> scan_over{false};  // `published` is final
-    std::atomic<size_t> next{0};
     std::atomic<bool> failed{false};
-    auto work = [&] {
+    const threads::Crew::Work parse_one = [&](size_t i) {
+        polling::wait([&] { return failed.load() || published.load() > i || scan_over.load(); },
+                      std::chrono::microseconds(100));
+        if (failed.load() || i >= published.load()) return;
         // Once a piece has failed, the others' results go unused: they stop.
         stop_scanning = &failed;
-        for (;;) {
-            size_t i = next.fetch_add(1);
-            if (i >= most) return;
-            polling::wait([&] { return failed.load() || published.load() > i || scan_over.load(); },
-                          std::chrono::microseconds(100));
-            if (failed.load() || i >= published.load()) return;
-            Outcome& o = outcomes[i];
-            try {
-                parse_piece(whole, pieces[i], o);
-            } catch (...) {
-                // Memory, or a token the scanner cannot hold: the whole
-                // parse meets it again and reports it as ever.
-                o.failed = true;
-            }
-            if (o.failed) failed = true;
+        Outcome& o = outcomes[i];
+        try {
+            parse_piece(whole, pieces[i], o);
+        } catch (...) {
+            // Memory, or a token the scanner cannot hold: the whole
+            // parse meets it again and reports it as ever.
+            o.failed = true;
         }
+        stop_scanning = nullptr;
+        if (o.failed) failed = true;
     };
-    // One thread starts the others, while this one pre-scans.
-    const size_t helpers = std::min<size_t>(jobs.threads, most) - 1;
-    std::thread starter;
-    try {
-        starter = std::thread([&] {
-            std::vector<std::thread> threads;
-            try {
-                for (size_t t = 1; t < helpers; ++t) threads.emplace_back(work);
-            } catch (...) {
-                // Fewer threads than asked: those there are do the work.
-            }
-            work();
-            for (std::thread& t : threads) t.join();
-        });
-    } catch (...) {
-        // No thread at all: this one does the work alone.
-    }
+    // One helper starts the others, while this thread pre-scans; the pieces
+    // go to the threads there are, this one too once the scan is over.
+    threads::Crew::Options options;
+    options.started_by_helper = true;
+    threads::Crew crew(std::min<size_t>(jobs.threads, most), options);
+    crew.start(most, parse_one);
 
     Cutter cutter(text);
     pieces[0] = {0, 0, 1};
@@ -390,9 +375,7 @@ bool parse(driver& whole) {
         ++count;
     }
     scan_over = true;
-    work();
-    stop_scanning = nullptr;
-    if (starter.joinable()) starter.join();
+    crew.finish();
     const size_t parsed = published.load();
     if (failed || parsed < 2) {
         release(outcomes);

@@ -260,8 +260,9 @@ void Server::handle(std::string_view body) {
         log(1, name + ": " + e.what());
         if (is_request) send_error(id, internal_error, e.what());
     }
-    // Without threads the work of the message is done before the next is read.
-    if (!options_.threads) pool_->run_pending();
+    // Without threads (or none to be had) the work of the message is done
+    // before the next is read.
+    if (!options_.threads || pool_->threads() == 0) pool_->run_pending();
 }
 
 void Server::dispatch(const std::string& method, const std::string& id, bool is_request,

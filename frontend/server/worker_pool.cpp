@@ -1,14 +1,26 @@
 #include "worker_pool.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace sysy::server {
 
 WorkerPool::WorkerPool(unsigned threads) {
+    // A worker that cannot be had (ulimit -u) leaves fewer; with none, the
+    // reader runs the jobs itself (run_pending()).
     workers_.reserve(threads);
-    for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+    for (unsigned i = 0; i < threads; ++i) {
+        auto worker = std::make_unique<::threads::Thread>();
+        if (!worker->start(
+                [](void* pool) -> void* {
+                    static_cast<WorkerPool*>(pool)->work();
+                    return nullptr;
+                },
+                this))
+            break;
+        workers_.push_back(std::move(worker));
+    }
 }
-
 WorkerPool::~WorkerPool() { stop(); }
 
 unsigned WorkerPool::default_threads() {
@@ -42,7 +54,7 @@ void WorkerPool::stop() {
         stopping_ = true;
     }
     wake_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    for (auto& worker : workers_) worker->join();
     workers_.clear();
     run_pending();  // without workers, or what the last jobs queued
 }

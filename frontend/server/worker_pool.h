@@ -8,9 +8,11 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "thread_start.h"
 
 namespace sysy::server {
 
@@ -18,8 +20,8 @@ class WorkerPool {
 public:
     using Job = std::function<void()>;
 
-    // `threads` workers; none: jobs wait until run_pending() runs them on
-    // the calling thread.
+    // `threads` workers, or as many as can be had; none: jobs wait until
+    // run_pending() runs them on the calling thread.
     explicit WorkerPool(unsigned threads);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
@@ -32,6 +34,7 @@ public:
     // Runs what is queued, then ends the workers and waits for them.
     void stop();
 
+    // The workers there are.
     unsigned threads() const { return static_cast<unsigned>(workers_.size()); }
 
     // The number of workers when none is asked for: a few, since a large
@@ -43,7 +46,7 @@ private:
     std::condition_variable wake_;
     std::deque<Job> jobs_;
     bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    std::vector<std::unique_ptr<::threads::Thread>> workers_;
 
     void work();
 };

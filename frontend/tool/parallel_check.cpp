@@ -1,6 +1,5 @@
 #include "parallel_check.h"
 
-#include <pthread.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "crew.h"
 #include "sanitized.h"
 
 namespace sysy {
@@ -112,7 +112,6 @@ public:
     Run(std::size_t count, const CheckOneFile& check) : check_(check), files_(count) {}
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
-    ~Run() { stop(); }
 
     int go();
     // Bytes of file `file`'s standard output (or error, `err`).
@@ -140,11 +139,9 @@ private:
 
     const CheckOneFile& check_;
     std::vector<File> files_;
-    std::vector<pthread_t> workers_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::size_t next_ = 0;   // the next file a worker takes
     std::size_t front_ = static_cast<std::size_t>(-1);  // the file being written out
     std::size_t held_ = 0;   // bytes held back, over all files
     std::size_t busy_ = 0;     // workers checking a file
@@ -152,11 +149,10 @@ private:
     bool paused_ = false;    // take no new file: one is being checked alone
     bool stopping_ = false;  // take no new file and drop all output: the run ends
 
-    void work();
+    void work(std::size_t i);
     void check_one(std::size_t i);
     void write_piece(std::size_t file, bool err, const char* data, std::size_t size);
     static void write_out(File& file, bool err, const char* data, std::size_t size);
-    bool start_worker();
     int check_alone(std::size_t i);
     void bring_to_front(std::size_t i);
     void drop_pieces(File& file);
@@ -320,51 +316,22 @@ void Run::check_one(std::size_t i) {
     changed_.notify_all();
 }
 
-void Run::work() {
-    for (;;) {
-        std::size_t i;
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            changed_.wait(lock, [&] { return stopping_ || !paused_ || next_ >= files_.size(); });
-            if (stopping_ || next_ >= files_.size()) return;
-            i = next_++;
-            ++busy_;
-        }
-        check_one(i);
-    }
-}
-
-void Run::stop() {
+// File `i`, on a worker: after the one being checked alone, if there is one.
+void Run::work(std::size_t i) {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-        changed_.notify_all();
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || !paused_; });
+        if (stopping_) return;
+        ++busy_;
     }
-    for (pthread_t worker : workers_) pthread_join(worker, nullptr);
-    workers_.clear();
+    check_one(i);
 }
 
-// False when no thread can be had (too many processes, no address space).
-bool Run::start_worker() {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    pthread_attr_setstacksize(&attributes, worker_stack);
-    pthread_t thread;
-    int result = pthread_create(
-        &thread, &attributes,
-        [](void* run) -> void* {
-            try {
-                static_cast<Run*>(run)->work();
-            } catch (...) {
-                std::terminate();  // as std::thread does
-            }
-            return nullptr;
-        },
-        this);
-    pthread_attr_destroy(&attributes);
-    if (result != 0) return false;
-    workers_.push_back(thread);
-    return true;
+// No worker takes another file, and what they write from now on is dropped.
+void Run::stop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
 }
 
 // File `i` on this thread while no other is checking one.
@@ -394,15 +361,23 @@ int Run::go() {
     rlimit space{};
     if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
         threads = std::min<std::size_t>(threads, space.rlim_cur / worker_share);
-    workers_.reserve(threads);
-    while (workers_.size() < threads && start_worker()) {
-    }
+    // The workers check; this thread writes out.
+    const threads::Crew::Work work = [this](std::size_t i) { this->work(i); };
+    threads::Crew::Options options;
+    options.stack_bytes = worker_stack;
+    threads::Crew workers(threads + 1, options);
     int status = 0;
-    if (workers_.empty()) {
+    if (workers.helpers() == 0) {
         // None at all: one file after another, here.
         for (std::size_t i = 0; i < count; ++i) status = std::max(status, check_(i, std::cout, std::cerr));
         return status;
     }
+    workers.start(count, work);
+    // However this ends, the workers stop before the crew joins them.
+    struct Stop {
+        Run& run;
+        ~Stop() { run.stop(); }
+    } stop_at_end{*this};
     std::exception_ptr failure;
     for (std::size_t i = 0; i < count; ++i) {
         File& file = files_[i];
@@ -429,6 +404,7 @@ int Run::go() {
         status = std::max(status, file.status);
     }
     stop();
+    workers.finish();
     if (failure) std::rethrow_exception(failure);
     return status;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ordered_blocks.h"
+#include "thread_start.h"
 #include "output.h"
 
 namespace {
@@ -25,7 +26,7 @@ std::string text_of(size_t task, unsigned seed) {
     return "task " + std::to_string(task) + ":" + std::string(size, static_cast<char>('a' + task % 26)) + "\n";
 }
 
-std::string written_by(size_t count, unsigned threads, unsigned seed) {
+std::string written_by(size_t count, unsigned threads, unsigned seed, bool threaded_expected = true) {
     std::stringbuf sink;
     ForwardingBuffer out(&sink);
     auto open = [](OutputBuffer& o) { o.sputn("open\n", 5); };
@@ -41,7 +42,7 @@ std::string written_by(size_t count, unsigned threads, unsigned seed) {
             block.sputn(text.data(), static_cast<std::streamsize>(text.size()));
         },
         open, out);
-    EXPECT_TRUE(threaded);
+    EXPECT_EQ(threaded, threaded_expected);
     out.drain();
     return sink.str();
 }
@@ -60,6 +61,19 @@ TEST(OrderedBlocks, TheBlocksComeInTheOrderOfTheirTasks) {
         EXPECT_TRUE(got == expected) << c.count << " tasks on " << c.threads << " threads: " << got.size()
                                      << " bytes of " << expected.size();
         ++seed;
+    }
+}
+
+// Fewer workers than asked, as under ulimit -u: the bytes are the same; with
+// none, nothing is written and the caller writes on its own thread.
+TEST(OrderedBlocks, ThreadsThatCannotBeHad) {
+    for (long allowed : {0L, 1L, 2L}) {
+        threads::refuse_threads_after(allowed);
+        std::string got = written_by(300, 8, 5, allowed > 0);
+        threads::refuse_threads_after(-1);
+        std::string expected = "open\n";
+        for (size_t task = 0; task < 300; ++task) expected += text_of(task, 5);
+        EXPECT_TRUE(got == (allowed > 0 ? expected : "")) << allowed << " threads: " << got.size() << " bytes";
     }
 }
 
