@@ -46,6 +46,19 @@ namespace {
 
 int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
 
+// A comparison of two ints or two floats: an int, 1 or 0.
+template <class T> bool compare(ConstantOp op, T x, T y, ConstantValue& result) {
+    switch (op) {
+    case ConstantOp::Lt: result = ConstantValue::of_int(x < y); return true;
+    case ConstantOp::Gt: result = ConstantValue::of_int(x > y); return true;
+    case ConstantOp::Le: result = ConstantValue::of_int(x <= y); return true;
+    case ConstantOp::Ge: result = ConstantValue::of_int(x >= y); return true;
+    case ConstantOp::Eq: result = ConstantValue::of_int(x == y); return true;
+    case ConstantOp::Ne: result = ConstantValue::of_int(x != y); return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 bool fold_binary(ConstantOp op, ConstantValue a, ConstantValue b, ConstantValue& result) {
@@ -69,13 +82,7 @@ bool fold_binary(ConstantOp op, ConstantValue a, ConstantValue b, ConstantValue&
             result = V::of_float(x / y);
             return true;
         case ConstantOp::Mod: return false;
-        case ConstantOp::Lt: result = V::of_int(x < y); return true;
-        case ConstantOp::Gt: result = V::of_int(x > y); return true;
-        case ConstantOp::Le: result = V::of_int(x <= y); return true;
-        case ConstantOp::Ge: result = V::of_int(x >= y); return true;
-        case ConstantOp::Eq: result = V::of_int(x == y); return true;
-        case ConstantOp::Ne: result = V::of_int(x != y); return true;
-        default: return false;
+        default: return compare(op, x, y, result);
         }
     }
     int32_t x = a.as_int(), y = b.as_int();
@@ -93,13 +100,7 @@ bool fold_binary(ConstantOp op, ConstantValue a, ConstantValue b, ConstantValue&
         if (y == 0) return false;
         result = V::of_int(y == -1 ? 0 : x % y);
         return true;
-    case ConstantOp::Lt: result = V::of_int(x < y); return true;
-    case ConstantOp::Gt: result = V::of_int(x > y); return true;
-    case ConstantOp::Le: result = V::of_int(x <= y); return true;
-    case ConstantOp::Ge: result = V::of_int(x >= y); return true;
-    case ConstantOp::Eq: result = V::of_int(x == y); return true;
-    case ConstantOp::Ne: result = V::of_int(x != y); return true;
-    default: return false;
+    default: return compare(op, x, y, result);
     }
 }
 
