@@ -157,8 +157,7 @@ void Analyzer::var_decl(const VarDecl& decl, bool global) {
             initializer(symbol, def.get(), def->initVal.get(), global, global);
         } else if (global && id != no_id) {
             // A global without an initialiser starts as zeros.
-            symbol.initial.assign(symbol.type.scalar_count(), ConstantValue::of_int(0).converted(b));
-            symbol.has_initial = true;
+            set_initial(symbol, InitialValues(symbol.type.scalar_count(), b));
         }
     }
 }

@@ -264,9 +264,9 @@ Expr Analyzer::lval(const LVal& v) {
             }
             index = index * uint64_t(t.dims[k]) + uint64_t(i);
         }
-        if (known && index < s->initial.size()) {
+        if (known && index < s->initial_values.size()) {
             result.has_value = true;
-            result.value = s->initial[index];
+            result.value = s->initial_values.at(index);
         }
     }
     return finish(v, result, named);

@@ -5,8 +5,8 @@
 
 namespace sysy {
 
-bool Analyzer::element(const TreeNode* exp, BaseType to, uint32_t index, std::vector<InitializerElement>& elements,
-                       std::vector<ConstantValue>& values, bool& constant, bool constant_needed) {
+bool Analyzer::element(const TreeNode* exp, BaseType to, uint64_t index, std::vector<InitializerElement>& elements,
+                       InitialValues* values, bool& constant, bool constant_needed) {
     Expr e = init_expression(exp);
     elements.push_back({index, exp});
     if (!e.ok()) {
@@ -30,12 +30,12 @@ bool Analyzer::element(const TreeNode* exp, BaseType to, uint32_t index, std::ve
         constant = false;
         return false;
     }
-    if (index < values.size()) values[index] = e.value;
+    if (values && constant) values->append(index, e.value);
     return true;
 }
 
-void Analyzer::fill(const Init& list, const Type& t, size_t level, uint32_t base, uint64_t size, Symbol& s,
-                    std::vector<InitializerElement>& elements, std::vector<ConstantValue>& values, bool& constant,
+void Analyzer::fill(const Init& list, const Type& t, size_t level, uint64_t base, uint64_t size, Symbol& s,
+                    std::vector<InitializerElement>& elements, InitialValues* values, bool& constant,
                     bool constant_needed) {
     uint64_t pos = 0;
     const size_t n = t.dims.size();
@@ -49,14 +49,13 @@ void Analyzer::fill(const Init& list, const Type& t, size_t level, uint32_t base
             int depth = 0;
             if (const TreeNode* e = first_expression(child, depth)) {
                 std::vector<InitializerElement> ignored;
-                std::vector<ConstantValue> none;
                 bool c = false;
-                element(e, t.base, 0, ignored, none, c, false);
+                element(e, t.base, 0, ignored, nullptr, c, false);
             }
             continue;
         }
         if (child.exp) {
-            element(child.exp, t.base, uint32_t(base + pos), elements, values, constant, constant_needed);
+            element(child.exp, t.base, base + pos, elements, values, constant, constant_needed);
             ++pos;
             continue;
         }
@@ -65,7 +64,8 @@ void Analyzer::fill(const Init& list, const Type& t, size_t level, uint32_t base
         uint64_t sub = 1;
         for (; k < n; ++k) {
             sub = 1;
-            for (size_t j = k; j < n; ++j) sub *= uint64_t(t.dims[j]);
+            // Saturated, never 0: a size past 64 bits is no reason to divide by zero.
+            for (size_t j = k; j < n; ++j) sub = sub > UINT64_MAX / uint64_t(t.dims[j]) ? UINT64_MAX : sub * uint64_t(t.dims[j]);
             if (pos % sub == 0) break;
         }
         if (k >= n) {
@@ -74,11 +74,11 @@ void Analyzer::fill(const Init& list, const Type& t, size_t level, uint32_t base
             report(child.elements.empty() ? DiagnosticKind::empty_scalar_initializer : DiagnosticKind::braces_around_scalar,
                    item->range);
             if (const TreeNode* e = first_expression(child, depth))
-                element(e, t.base, uint32_t(base + pos), elements, values, constant, constant_needed);
+                element(e, t.base, base + pos, elements, values, constant, constant_needed);
             ++pos;
             continue;
         }
-        fill(child, t, k, uint32_t(base + pos), sub, s, elements, values, constant, constant_needed);
+        fill(child, t, k, base + pos, sub, s, elements, values, constant, constant_needed);
         pos += sub;
     }
 }
@@ -88,11 +88,12 @@ void Analyzer::initializer(Symbol& symbol, const TreeNode* def, const TreeNode* 
     const Type& t = symbol.type;
     Init top = init_of(value);
     std::vector<InitializerElement> elements;
-    std::vector<ConstantValue> values;
     bool constant = true;
     const bool keep_values = constant_needed || global;
     uint64_t count = t.scalar_count();
-    if (keep_values) values.assign(count, ConstantValue::of_int(0).converted(t.base));
+    // Only the elements that are not zero: as many as the initialiser has.
+    InitialValues values(count, t.base);
+    InitialValues* kept = keep_values ? &values : nullptr;
     if (!t.is_array()) {
         const TreeNode* exp = top.exp;
         if (!exp) {
@@ -112,19 +113,26 @@ void Analyzer::initializer(Symbol& symbol, const TreeNode* def, const TreeNode* 
         }
         // A scalar's one element needs no list of its own.
         scalar_elements_.clear();
-        element(exp, t.base, 0, scalar_elements_, values, constant, constant_needed);
+        element(exp, t.base, 0, scalar_elements_, kept, constant, constant_needed);
     } else if (top.exp) {
         report(DiagnosticKind::array_initializer_not_list, symbol.name_range);
         init_expression(top.exp);
         return;
     } else {
-        fill(top, t, 0, 0, count, symbol, elements, values, constant, constant_needed);
+        fill(top, t, 0, 0, count, symbol, elements, kept, constant, constant_needed);
         if (facts_) m_.initializers_[def] = std::move(elements);
     }
-    if (keep_values && constant && symbol.id != no_id) {
-        symbol.initial = std::move(values);
-        symbol.has_initial = true;
-    }
+    if (keep_values && constant && symbol.id != no_id) set_initial(symbol, std::move(values));
+}
+
+void Analyzer::set_initial(Symbol& symbol, InitialValues&& values) {
+    symbol.initial_values = std::move(values);
+    symbol.has_initial = true;
+    // The deprecated dense copy, while it costs no more than the symbol.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (symbol.initial_values.size() <= Symbol::dense_initial_limit) symbol.initial = symbol.initial_values.dense();
+#pragma GCC diagnostic pop
 }
 
 }  // namespace sysy

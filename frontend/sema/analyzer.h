@@ -317,11 +317,13 @@ private:
         return constant_init_ ? const_exp(*static_cast<const ConstExp*>(exp)) : expression(*static_cast<const Exp*>(exp));
     }
     void initializer(Symbol& symbol, const TreeNode* def, const TreeNode* value, bool constant_needed, bool global);
-    void fill(const Init& list, const Type& t, size_t level, uint32_t base, uint64_t size, Symbol& s,
-              std::vector<InitializerElement>& elements, std::vector<ConstantValue>& values, bool& constant,
+    void fill(const Init& list, const Type& t, size_t level, uint64_t base, uint64_t size, Symbol& s,
+              std::vector<InitializerElement>& elements, InitialValues* values, bool& constant,
               bool constant_needed);
-    bool element(const TreeNode* exp, BaseType to, uint32_t index, std::vector<InitializerElement>& elements,
-                 std::vector<ConstantValue>& values, bool& constant, bool constant_needed);
+    // The symbol's initial values (and the deprecated dense copy of few).
+    static void set_initial(Symbol& symbol, InitialValues&& values);
+    bool element(const TreeNode* exp, BaseType to, uint64_t index, std::vector<InitializerElement>& elements,
+                 InitialValues* values, bool& constant, bool constant_needed);
     // The first expression in a list's braces; what follows it within them
     // is not analysed.
     const TreeNode* first_expression(const Init& list, int& depth) {

@@ -198,9 +198,30 @@ uint32_t SemanticModel::operator_offset(const TreeNode& node) const {
     return no_id;
 }
 
+const InitialValues* SemanticModel::initial_values_of(const TreeNode& definition) const {
+    const Symbol* s = declared_by(definition);
+    return s && s->has_initial ? &s->initial_values : nullptr;
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 const std::vector<ConstantValue>* SemanticModel::initial_values(const TreeNode& definition) const {
     const Symbol* s = declared_by(definition);
     return s && s->has_initial ? &s->initial : nullptr;
+}
+#pragma GCC diagnostic pop
+
+ConstantValue InitialValues::at(uint64_t index) const {
+    auto it = std::lower_bound(nonzero_.begin(), nonzero_.end(), index,
+                               [](const Element& e, uint64_t i) { return e.index < i; });
+    if (it != nonzero_.end() && it->index == index) return it->value;
+    return ConstantValue::of_int(0).converted(base_);
+}
+
+std::vector<ConstantValue> InitialValues::dense() const {
+    std::vector<ConstantValue> values(size_t(size_), ConstantValue::of_int(0).converted(base_));
+    for (const Element& e : nonzero_) values[size_t(e.index)] = e.value;
+    return values;
 }
 
 const std::vector<InitializerElement>* SemanticModel::initializer_of(const TreeNode& definition) const {

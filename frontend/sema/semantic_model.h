@@ -72,6 +72,50 @@ enum class SymbolKind : uint8_t {
     RuntimeFunction,  // getint, putf, _sysy_starttime, ...: SysY's runtime library
 };
 
+// A constant's or a global's initial values, flattened in row-major order
+// (one for a scalar): kept as the elements that are not zero, with their
+// indices, so that what the model holds grows with the initialiser as
+// written, not with the array (`int a[2000000000];` holds no element).
+class InitialValues {
+public:
+    struct Element {
+        uint64_t index = 0;
+        ConstantValue value;
+    };
+    InitialValues() = default;
+    // `size` elements of `base` (int or float), all zero so far.
+    InitialValues(uint64_t size, BaseType base) : size_(size), base_(base) {}
+
+    // How many elements there are in all (1 for a scalar).
+    uint64_t size() const { return size_; }
+    BaseType base() const { return base_; }
+    // The value of element `index` (any index below size()); a zero of the
+    // base type for an element the initialiser leaves out.
+    ConstantValue at(uint64_t index) const;
+    // The elements that are not zero (+0 for a float), in index order.
+    const std::vector<Element>& nonzero() const { return nonzero_; }
+    // Every element, zeros filled: size() values. Ask only for an array
+    // whose size the caller can afford.
+    std::vector<ConstantValue> dense() const;
+
+    // Sets element `index`, which is past every element set so far.
+    void append(uint64_t index, ConstantValue value) {
+        if (value.bits() != 0 || value.type() != base_) nonzero_.push_back({index, value});
+    }
+    size_t bytes() const { return nonzero_.capacity() * sizeof(Element); }
+
+private:
+    uint64_t size_ = 0;
+    BaseType base_ = BaseType::Int;
+    std::vector<Element> nonzero_;
+};
+
+// (The copies and moves the compiler writes for Symbol touch `initial`
+// below; they are not a use of it.)
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
 struct Symbol {
     SymbolId id = no_id;
     SymbolKind kind = SymbolKind::Variable;
@@ -90,14 +134,23 @@ struct Symbol {
     SourceRange range;
     // A use before this offset does not see it (the end of its declarator).
     uint32_t visible_from = 0;
-    // A constant, or a global, with an initial value: its values flattened in
-    // row-major order, zeros filled (one for a scalar). Empty otherwise.
-    std::vector<ConstantValue> initial;
+    // A constant, or a global, with an initial value (has_initial): its
+    // values flattened in row-major order (one for a scalar); no element
+    // otherwise.
+    InitialValues initial_values;
+    // The same, every element with its zeros filled, for a symbol of at most
+    // dense_initial_limit elements; empty for a bigger array (whose dense
+    // copy would cost more than the program's text: ask initial_values).
+    [[deprecated("use initial_values (at(), nonzero(), dense())")]] std::vector<ConstantValue> initial;
+    static constexpr uint64_t dense_initial_limit = 32;
     bool has_initial = false;
 
     bool is_function() const { return kind == SymbolKind::Function || kind == SymbolKind::RuntimeFunction; }
     bool is_global() const;
 };
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 struct Scope {
     enum class Kind : uint8_t { Runtime, Global, Function, Block };
@@ -133,7 +186,7 @@ struct Conversion {
 // One expression of an initialiser and the element it sets, counted in
 // row-major order over the flattened array (0 for a scalar).
 struct InitializerElement {
-    uint32_t index = 0;
+    uint64_t index = 0;
     const TreeNode* expression = nullptr;  // an Exp or a ConstExp
 };
 
@@ -188,9 +241,13 @@ public:
     uint32_t operator_offset(const TreeNode& node) const;
 
     // ---- Initialisers and strings ----
-    // The flattened initial values of a ConstDef or a global VarDef (also of
-    // its symbol's `initial`), or null.
-    const std::vector<ConstantValue>* initial_values(const TreeNode& definition) const;
+    // The initial values of a ConstDef or a global VarDef (its symbol's
+    // `initial_values`), or null.
+    const InitialValues* initial_values_of(const TreeNode& definition) const;
+    // Its symbol's dense `initial` (empty for an array bigger than
+    // Symbol::dense_initial_limit), or null.
+    [[deprecated("use initial_values_of")]] const std::vector<ConstantValue>* initial_values(
+        const TreeNode& definition) const;
     // Every expression of a definition's initialiser with the element it
     // sets (for any ConstDef or VarDef with one; locals included), or null.
     const std::vector<InitializerElement>* initializer_of(const TreeNode& definition) const;
