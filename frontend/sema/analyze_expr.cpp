@@ -39,7 +39,10 @@ Expr Analyzer::binary(const TreeNode& node, uint32_t at_op, Expr l, Expr r, Cons
         return finish(node, Expr{});
     }
     bool logical = op == ConstantOp::And || op == ConstantOp::Or;
-    if (!logical) {
+    if (logical) {
+        truth(l);
+        truth(r);
+    } else {
         // The usual arithmetic conversions: an int beside a float becomes one.
         if (base(l) == BaseType::Float) convert(r, BaseType::Float, Conversion::Site::Operand);
         else if (base(r) == BaseType::Float) convert(l, BaseType::Float, Conversion::Site::Operand);
@@ -126,6 +129,7 @@ Expr Analyzer::unary(const UnaryExp& e) {
                 return finish(e, Expr{});
             }
             ConstantOp op = e.unaryOp->op == OP_NEG ? ConstantOp::Neg : e.unaryOp->op == OP_NOT ? ConstantOp::Not : ConstantOp::Pos;
+            if (op == ConstantOp::Not) truth(operand);
             Expr result;
             result.type = op == ConstantOp::Not ? t_int : operand.type;
             if (operand.has_value) {

@@ -72,7 +72,9 @@ void Analyzer::condition(const Cond& c, Expr& e) {
     if (!arithmetic(e)) {
         report(DiagnosticKind::non_scalar_condition, c.range, {spell(e)});
         e = Expr{};
+        return;
     }
+    truth(e);
 }
 
 void Analyzer::assign(const AssignStmt& s) {

@@ -224,6 +224,18 @@ private:
         if (e.has_value) e.value = e.value.converted(to);
     }
 
+    // A float `e` tested for its truth; notes the test.
+    void truth(const Expr& e) {
+        if (!facts_ || !e.node || !arithmetic(e) || base(e) != BaseType::Float) return;
+        if (!m_.truth_index_.emplace(e.node, uint32_t(m_.truth_conversions_.size())).second) return;
+        Conversion c;
+        c.expression = e.node;
+        c.from = BaseType::Float;
+        c.to = BaseType::Int;
+        c.site = Conversion::Site::Truth;
+        m_.truth_conversions_.push_back(c);
+    }
+
     // ---- Scopes and symbols ----
     void enter(Scope::Kind kind, SourceRange range, const TreeNode* node) {
         Scope s;

@@ -188,6 +188,11 @@ const Conversion* SemanticModel::conversion_of(const TreeNode& expression) const
     return found == conversion_index_.end() ? nullptr : &conversions_[found->second];
 }
 
+const Conversion* SemanticModel::truth_conversion_of(const TreeNode& expression) const {
+    auto found = truth_index_.find(resolved(expression));
+    return found == truth_index_.end() ? nullptr : &truth_conversions_[found->second];
+}
+
 uint32_t SemanticModel::operator_offset(const TreeNode& node) const {
     if (auto* m = node_cast<MulExp>(&node)) return m->mulExp ? m->opOffset : no_id;
     if (auto* a = node_cast<AddExp>(&node)) return a->addExp ? a->opOffset : no_id;
@@ -248,6 +253,8 @@ size_t SemanticModel::side_table_bytes() const {
     bytes += lazy_->occurrences.capacity() * sizeof(Occurrence);
     bytes += conversions_.capacity() * sizeof(Conversion) + conversion_index_.size() * (sizeof(void*) * 2 + 8) +
              conversion_index_.bucket_count() * sizeof(void*);
+    bytes += truth_conversions_.capacity() * sizeof(Conversion) + truth_index_.size() * (sizeof(void*) * 2 + 8) +
+             truth_index_.bucket_count() * sizeof(void*);
     for (const auto& [node, elements] : initializers_)
         bytes += elements.capacity() * sizeof(InitializerElement) + sizeof(void*) * 4 + sizeof(elements);
     return bytes;

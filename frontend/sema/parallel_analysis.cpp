@@ -254,6 +254,10 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, Crew& crew) {
             m_.conversion_index_.emplace(c.expression, uint32_t(m_.conversions_.size()));
             m_.conversions_.push_back(c);
         }
+        for (const Conversion& c : worker.part.truth_conversions_) {
+            m_.truth_index_.emplace(c.expression, uint32_t(m_.truth_conversions_.size()));
+            m_.truth_conversions_.push_back(c);
+        }
         for (auto& [def, elements] : worker.part.initializers_) m_.initializers_[def] = std::move(elements);
     }
     m_.symbols_.resize(at.symbols);

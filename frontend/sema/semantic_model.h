@@ -174,9 +174,15 @@ struct Occurrence {
     bool is_declaration = false;
 };
 
-// Where an int becomes a float or a float an int without a cast.
+// Where an int becomes a float or a float an int without a cast; and where
+// a float is tested for its truth (Site::Truth), as clang's implicit casts
+// to bool: the condition of an if or a while, an operand of &&, || or !.
+// A truth test is no truncation: `to` is Int for the 0 or 1 it gives
+// (float != 0), and it is listed apart (truth_conversions()), so that
+// conversions() keeps the casts alone. An int's truth is the int itself
+// and is not listed.
 struct Conversion {
-    enum class Site : uint8_t { Operand, Argument, Assignment, Initializer, Return };
+    enum class Site : uint8_t { Operand, Argument, Assignment, Initializer, Return, Truth };
     const TreeNode* expression = nullptr;  // the converted expression (an Exp, an operand, ...)
     BaseType from = BaseType::Int;
     BaseType to = BaseType::Float;
@@ -236,6 +242,10 @@ public:
     const std::vector<Conversion>& conversions() const { return conversions_; }
     // The conversion of `expression` itself, or null.
     const Conversion* conversion_of(const TreeNode& expression) const;
+    // The floats tested for their truth, in the order of the checks, and
+    // the test of `expression` itself, or null (Site::Truth, from Float).
+    const std::vector<Conversion>& truth_conversions() const { return truth_conversions_; }
+    const Conversion* truth_conversion_of(const TreeNode& expression) const;
     // The offset of a two-operand node's operator (`+` of `a + b`); no_id
     // for a node of one operand.
     uint32_t operator_offset(const TreeNode& node) const;
@@ -289,6 +299,8 @@ private:
     std::vector<std::string> strings_;
     std::unordered_map<const TreeNode*, std::vector<InitializerElement>> initializers_;
     std::unordered_map<const TreeNode*, uint32_t> conversion_index_;
+    std::vector<Conversion> truth_conversions_;
+    std::unordered_map<const TreeNode*, uint32_t> truth_index_;
     std::vector<Diagnostic> diagnostics_;
     ScopeId global_scope_ = no_id;
 

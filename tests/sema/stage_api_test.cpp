@@ -1,5 +1,6 @@
 // What a stage reads off the model besides names and types: initial values
-// kept by what the initialiser says (not by the array's size).
+// kept by what the initialiser says (not by the array's size), the floats
+// tested for their truth.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,6 +118,41 @@ TEST(InitialValues, TheDeprecatedDenseMemberForSmallArrays) {
     EXPECT_TRUE(an.global("big").initial.empty());
 #pragma GCC diagnostic pop
     EXPECT_EQ(an.global("big").initial_values.size(), 33u);
+}
+
+// A float's truth is listed where it is tested, apart from the casts; an
+// int's, and a comparison's (an int), is not.
+TEST(TruthConversions, AFloatTestedForItsTruth) {
+    const std::string text =
+        "float f; int i;\n"
+        "int main() {\n"
+        "  if (f) i = 1;\n"
+        "  while ((f - 1.5)) i = 2;\n"
+        "  if (i) i = 3;\n"
+        "  if (!f || i && 2.5) i = 4;\n"
+        "  if (f < 1) i = 5;\n"
+        "  return !0.5;\n"
+        "}\n";
+    const Analysed an = analyse(text);
+    std::vector<std::string> tested;
+    for (const sysy::Conversion& c : an.model.truth_conversions()) {
+        EXPECT_EQ(c.site, sysy::Conversion::Site::Truth);
+        EXPECT_EQ(c.from, sysy::BaseType::Float);
+        EXPECT_EQ(c.to, sysy::BaseType::Int);
+        tested.push_back(text.substr(c.expression->range.begin, c.expression->range.end - c.expression->range.begin));
+        EXPECT_EQ(an.model.truth_conversion_of(*c.expression), &c);
+        EXPECT_EQ(an.model.conversion_of(*c.expression), nullptr);  // no cast
+    }
+    EXPECT_EQ(tested, (std::vector<std::string>{"f", "f - 1.5", "f", "2.5", "0.5"}));
+    // The casts are as they were: only `f < 1`'s int operand becomes a float.
+    ASSERT_EQ(an.model.conversions().size(), 1u);
+    EXPECT_EQ(an.model.conversions()[0].site, sysy::Conversion::Site::Operand);
+    // Asked through the wrappers: the while's Cond answers as its expression.
+    ASSERT_TRUE(an.parsed.tree->declDefList.back()->funcDef);
+    const auto& body = an.parsed.tree->declDefList.back()->funcDef->block->blockItemList;
+    const Cond& loop = *body[1]->stmt->iterationStmt->cond;
+    ASSERT_TRUE(an.model.truth_conversion_of(loop));
+    EXPECT_EQ(an.model.truth_conversion_of(*body[2]->stmt->selectStmt->cond), nullptr);
 }
 
 }  // namespace

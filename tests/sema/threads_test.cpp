@@ -36,6 +36,7 @@ std::string described(const sysy::ParseResult& parsed, const sysy::SemanticModel
             for (const auto& v : s->initial_values.dense()) facts += " " + v.text();
         }
         if (const sysy::Conversion* c = model.conversion_of(*node)) facts += " converted " + std::to_string(int(c->to));
+        if (model.truth_conversion_of(*node)) facts += " truth";
         if (const std::string* s = model.string_value(*node)) facts += " string " + *s;
         if (!facts.empty()) text += std::to_string(node->range.begin) + facts + "\n";
     }
