@@ -32,6 +32,7 @@ bool positive_literal(const TreeNode* node) {
 
 void Analyzer::declare_runtime() {
     struct Entry {
+        RuntimeFunction function;
         const char* name;
         BaseType result;
         std::vector<Type> parameters;
@@ -47,23 +48,24 @@ void Analyzer::declare_runtime() {
     };
     Type i = Type::scalar(BaseType::Int), f = Type::scalar(BaseType::Float), s = Type::scalar(BaseType::String);
     const std::vector<Entry> entries = {
-        {"getint", BaseType::Int, {}, {}, false},
-        {"getch", BaseType::Int, {}, {}, false},
-        {"getfloat", BaseType::Float, {}, {}, false},
-        {"getarray", BaseType::Int, {array(BaseType::Int)}, {"a"}, false},
-        {"getfarray", BaseType::Int, {array(BaseType::Float)}, {"a"}, false},
-        {"putint", BaseType::Void, {i}, {"a"}, false},
-        {"putch", BaseType::Void, {i}, {"a"}, false},
-        {"putfloat", BaseType::Void, {f}, {"a"}, false},
-        {"putarray", BaseType::Void, {i, array(BaseType::Int)}, {"n", "a"}, false},
-        {"putfarray", BaseType::Void, {i, array(BaseType::Float)}, {"n", "a"}, false},
-        {"putf", BaseType::Void, {s}, {"a"}, true},
-        {"_sysy_starttime", BaseType::Void, {i}, {"lineno"}, false},
-        {"_sysy_stoptime", BaseType::Void, {i}, {"lineno"}, false},
+        {RuntimeFunction::getint, "getint", BaseType::Int, {}, {}, false},
+        {RuntimeFunction::getch, "getch", BaseType::Int, {}, {}, false},
+        {RuntimeFunction::getfloat, "getfloat", BaseType::Float, {}, {}, false},
+        {RuntimeFunction::getarray, "getarray", BaseType::Int, {array(BaseType::Int)}, {"a"}, false},
+        {RuntimeFunction::getfarray, "getfarray", BaseType::Int, {array(BaseType::Float)}, {"a"}, false},
+        {RuntimeFunction::putint, "putint", BaseType::Void, {i}, {"a"}, false},
+        {RuntimeFunction::putch, "putch", BaseType::Void, {i}, {"a"}, false},
+        {RuntimeFunction::putfloat, "putfloat", BaseType::Void, {f}, {"a"}, false},
+        {RuntimeFunction::putarray, "putarray", BaseType::Void, {i, array(BaseType::Int)}, {"n", "a"}, false},
+        {RuntimeFunction::putfarray, "putfarray", BaseType::Void, {i, array(BaseType::Float)}, {"n", "a"}, false},
+        {RuntimeFunction::putf, "putf", BaseType::Void, {s}, {"a"}, true},
+        {RuntimeFunction::starttime, "_sysy_starttime", BaseType::Void, {i}, {"lineno"}, false},
+        {RuntimeFunction::stoptime, "_sysy_stoptime", BaseType::Void, {i}, {"lineno"}, false},
     };
     for (const auto& e : entries) {
         Symbol symbol;
         symbol.kind = SymbolKind::RuntimeFunction;
+        symbol.runtime = e.function;
         symbol.name = e.name;
         symbol.type = Type::scalar(e.result);
         symbol.signature.result = e.result;

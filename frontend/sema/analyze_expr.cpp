@@ -284,7 +284,7 @@ Expr Analyzer::call(const UnaryExp& e) {
     // The arguments' results, on a stack that nested calls share.
     const size_t first = arguments_.size();
     StackMark pop{arguments_, first};
-    bool is_putf = s && s->kind == SymbolKind::RuntimeFunction && s->name == "putf";
+    bool is_putf = s && s->runtime == RuntimeFunction::putf;
     for (size_t i = 0; i < args.size(); ++i) {
         format_argument_ = is_putf && i == 0;
         Expr a = expression(*args[i]);

@@ -32,6 +32,14 @@ const Symbol* SemanticModel::global(std::string_view name) const {
     return nullptr;
 }
 
+const Symbol* SemanticModel::runtime_function(RuntimeFunction function) const {
+    if (function == RuntimeFunction::none || scopes_.empty()) return nullptr;
+    // The runtime scope holds them in the enumerators' order.
+    const std::vector<SymbolId>& runtime = scopes_[0].symbols;
+    size_t at = size_t(function) - 1;
+    return at < runtime.size() && symbols_[runtime[at]].runtime == function ? &symbols_[runtime[at]] : nullptr;
+}
+
 const Symbol* SemanticModel::declaration_of(const TreeNode& node) const {
     const TreeNode* real = resolved(node);
     const NodeFacts* facts = facts_.find(real);

@@ -72,6 +72,26 @@ enum class SymbolKind : uint8_t {
     RuntimeFunction,  // getint, putf, _sysy_starttime, ...: SysY's runtime library
 };
 
+// The runtime library's functions, by identity (a stage need not compare
+// names): starttime and stoptime are the _sysy_starttime(line) and
+// _sysy_stoptime(line) that the timing statements call.
+enum class RuntimeFunction : uint8_t {
+    none,  // not one of the runtime library's
+    getint,
+    getch,
+    getfloat,
+    getarray,
+    getfarray,
+    putint,
+    putch,
+    putfloat,
+    putarray,
+    putfarray,
+    putf,
+    starttime,
+    stoptime,
+};
+
 // A constant's or a global's initial values, flattened in row-major order
 // (one for a scalar): kept as the elements that are not zero, with their
 // indices, so that what the model holds grows with the initialiser as
@@ -119,6 +139,9 @@ private:
 struct Symbol {
     SymbolId id = no_id;
     SymbolKind kind = SymbolKind::Variable;
+    // Which of the runtime library's functions it is (kind RuntimeFunction);
+    // none for every other symbol.
+    RuntimeFunction runtime = RuntimeFunction::none;
     std::string name;
     // An object's type (for a parameter `int a[][3]`: int[][3]); for a
     // function its result, a scalar type.
@@ -205,6 +228,8 @@ public:
     const Scope& scope(ScopeId id) const { return scopes_[id]; }
     // A global (or a runtime function) by its name.
     const Symbol* global(std::string_view name) const;
+    // A runtime library function's symbol; null for none.
+    const Symbol* runtime_function(RuntimeFunction function) const;
 
     // ---- Names ----
     // The symbol an LVal or a call names (through wrappers); null when the

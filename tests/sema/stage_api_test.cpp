@@ -1,6 +1,6 @@
 // What a stage reads off the model besides names and types: initial values
 // kept by what the initialiser says (not by the array's size), the floats
-// tested for their truth.
+// tested for their truth, the runtime library's functions by identity.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,6 +153,40 @@ TEST(TruthConversions, AFloatTestedForItsTruth) {
     const Cond& loop = *body[1]->stmt->iterationStmt->cond;
     ASSERT_TRUE(an.model.truth_conversion_of(loop));
     EXPECT_EQ(an.model.truth_conversion_of(*body[2]->stmt->selectStmt->cond), nullptr);
+}
+
+// Every runtime function by its enumerator, on its symbol and from the
+// model; a call (the timing statements' too) names it so.
+TEST(RuntimeFunctions, ByIdentity) {
+    using R = sysy::RuntimeFunction;
+    const std::vector<std::pair<R, const char*>> table = {
+        {R::getint, "getint"},       {R::getch, "getch"},           {R::getfloat, "getfloat"},
+        {R::getarray, "getarray"},   {R::getfarray, "getfarray"},   {R::putint, "putint"},
+        {R::putch, "putch"},         {R::putfloat, "putfloat"},     {R::putarray, "putarray"},
+        {R::putfarray, "putfarray"}, {R::putf, "putf"},             {R::starttime, "_sysy_starttime"},
+        {R::stoptime, "_sysy_stoptime"},
+    };
+    const Analysed an = analyse("int putch2;\nint main() { starttime(); putint(getint()); stoptime(); return 0; }\n");
+    size_t runtime = 0;
+    for (const sysy::Symbol& s : an.model.symbols()) {
+        if (s.kind == sysy::SymbolKind::RuntimeFunction) ++runtime;
+        else EXPECT_EQ(s.runtime, R::none) << s.name;
+    }
+    EXPECT_EQ(runtime, table.size());
+    for (const auto& [function, name] : table) {
+        const sysy::Symbol* s = an.model.runtime_function(function);
+        ASSERT_TRUE(s) << name;
+        EXPECT_EQ(s->name, name);
+        EXPECT_EQ(s->runtime, function);
+        EXPECT_EQ(an.model.global(name), s);
+    }
+    EXPECT_EQ(an.model.runtime_function(R::none), nullptr);
+    EXPECT_EQ(sysy::SemanticModel().runtime_function(R::putint), nullptr);
+    // The calls, in source order.
+    std::vector<R> called;
+    for (const sysy::Occurrence& o : an.model.occurrences())
+        if (!o.is_declaration) called.push_back(an.model.symbol(o.symbol).runtime);
+    EXPECT_EQ(called, (std::vector<R>{R::starttime, R::putint, R::getint, R::stoptime}));
 }
 
 }  // namespace
