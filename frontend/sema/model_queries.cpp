@@ -237,9 +237,39 @@ std::vector<ConstantValue> InitialValues::dense() const {
     return values;
 }
 
+namespace {
+
+// The expression a scalar definition's initialiser gives it: the first in
+// as many braces as there are, as the checks take it; null for none.
+const TreeNode* scalar_initializer(const TreeNode& definition) {
+    if (const auto* c = node_cast<ConstDef>(&definition)) {
+        const ConstInitVal* v = c->constExpList.empty() ? c->constInitVal.get() : nullptr;
+        while (v && !v->constExp) v = v->constInitValList.empty() ? nullptr : v->constInitValList.front().get();
+        return v ? v->constExp.get() : nullptr;
+    }
+    if (const auto* d = node_cast<VarDef>(&definition)) {
+        const InitVal* v = d->constExpList.empty() ? d->initVal.get() : nullptr;
+        while (v && !v->exp) v = v->initValList.empty() ? nullptr : v->initValList.front().get();
+        return v ? v->exp.get() : nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 const std::vector<InitializerElement>* SemanticModel::initializer_of(const TreeNode& definition) const {
     auto found = initializers_.find(&definition);
-    return found == initializers_.end() ? nullptr : &found->second;
+    if (found != initializers_.end()) return &found->second;
+    // A scalar's one element is not kept by the checks (most definitions
+    // are scalars): it is read off the tree when asked for.
+    const Symbol* s = declared_by(definition);
+    if (!s || s->type.is_array() || s->type.base == BaseType::Void) return nullptr;
+    const TreeNode* exp = scalar_initializer(definition);
+    if (!exp) return nullptr;
+    std::lock_guard<std::mutex> lock(lazy_->scalars_mutex);
+    std::vector<InitializerElement>& elements = lazy_->scalars[&definition];
+    if (elements.empty()) elements.push_back({0, exp});
+    return &elements;
 }
 
 const std::string* SemanticModel::string_value(const TreeNode& node) const {
@@ -263,6 +293,10 @@ size_t SemanticModel::side_table_bytes() const {
              conversion_index_.bucket_count() * sizeof(void*);
     bytes += truth_conversions_.capacity() * sizeof(Conversion) + truth_index_.size() * (sizeof(void*) * 2 + 8) +
              truth_index_.bucket_count() * sizeof(void*);
+    {
+        std::lock_guard<std::mutex> lock(lazy_->scalars_mutex);
+        bytes += lazy_->scalars.size() * (sizeof(InitializerElement) + sizeof(void*) * 4 + sizeof(std::vector<InitializerElement>));
+    }
     for (const auto& [node, elements] : initializers_)
         bytes += elements.capacity() * sizeof(InitializerElement) + sizeof(void*) * 4 + sizeof(elements);
     return bytes;

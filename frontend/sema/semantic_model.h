@@ -285,6 +285,8 @@ public:
         const TreeNode& definition) const;
     // Every expression of a definition's initialiser with the element it
     // sets (for any ConstDef or VarDef with one; locals included), or null.
+    // A scalar's is its one expression, element 0, however many braces it
+    // is in (`int x = {1};`).
     const std::vector<InitializerElement>* initializer_of(const TreeNode& definition) const;
     // A string literal's bytes, escapes decoded (the UnaryExp of the
     // literal), or null.
@@ -315,6 +317,9 @@ private:
     struct Lazy {
         std::once_flag occurrences_built;
         std::vector<Occurrence> occurrences;
+        // A scalar's initialiser, made when it is first asked for.
+        std::mutex scalars_mutex;
+        std::unordered_map<const TreeNode*, std::vector<InitializerElement>> scalars;
     };
     std::shared_ptr<Lazy> lazy_ = std::make_shared<Lazy>();
     bool facts_of(const TreeNode* real, NodeFacts& facts) const;

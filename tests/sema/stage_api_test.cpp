@@ -1,6 +1,7 @@
 // What a stage reads off the model besides names and types: initial values
 // kept by what the initialiser says (not by the array's size), the floats
-// tested for their truth, the runtime library's functions by identity.
+// tested for their truth, the runtime library's functions by identity, a
+// scalar's initialiser.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -187,6 +188,65 @@ TEST(RuntimeFunctions, ByIdentity) {
     for (const sysy::Occurrence& o : an.model.occurrences())
         if (!o.is_declaration) called.push_back(an.model.symbol(o.symbol).runtime);
     EXPECT_EQ(called, (std::vector<R>{R::starttime, R::putint, R::getint, R::stoptime}));
+}
+
+// Each definition's name and what initializer_of gives it ("-" for null).
+class Definitions : public RecursiveVisitor {
+public:
+    Definitions(const std::string& text, const sysy::SemanticModel& model) : text_(text), model_(model) {}
+    std::vector<std::string> found;
+    void visitConstDef(ConstDef& d) override {
+        note(d, d.identifier);
+        walk(d);
+    }
+    void visitVarDef(VarDef& d) override {
+        note(d, d.identifier);
+        walk(d);
+    }
+
+private:
+    const std::string& text_;
+    const sysy::SemanticModel& model_;
+    void note(const TreeNode& d, const std::string& name) {
+        std::string line = name + ":";
+        if (const auto* elements = model_.initializer_of(d)) {
+            for (const auto& e : *elements)
+                line += " " + std::to_string(e.index) + "=" +
+                        text_.substr(e.expression->range.begin, e.expression->range.end - e.expression->range.begin);
+            EXPECT_EQ(model_.initializer_of(d), elements);  // the same answer again
+        } else {
+            line += " -";
+        }
+        found.push_back(line);
+    }
+};
+
+// A scalar's initialiser is its one expression, element 0, in braces or not
+// (the messages about the braces aside).
+TEST(InitializerOf, AScalarIsElementZero) {
+    const std::string text =
+        "int x = {1};\n"
+        "int y = 2;\n"
+        "const int c = {{3}};\n"
+        "float g = {5, 6};\n"
+        "int e = {};\n"
+        "int z;\n"
+        "int a[2] = {7, 8};\n"
+        "int main() { int l = {4}; const int k = 9; return l + k; }\n";
+    sysy::ParseResult parsed = sysy::parse_text(text);
+    ASSERT_TRUE(parsed.tree);
+    sysy::SemanticModel model = sysy::analyze(parsed);
+    Definitions definitions(text, model);
+    parsed.tree->accept(definitions);
+    EXPECT_EQ(definitions.found, (std::vector<std::string>{"x: 0=1", "y: 0=2", "c: 0=3", "g: 0=5", "e: -", "z: -",
+                                                           "a: 0=7 1=8", "l: 0=4", "k: 0=9"}));
+    // Without the facts, nothing.
+    sysy::AnalyzeOptions messages_only;
+    messages_only.facts = false;
+    sysy::SemanticModel bare = sysy::analyze(parsed, messages_only);
+    Definitions none(text, bare);
+    parsed.tree->accept(none);
+    EXPECT_EQ(none.found.front(), "x: -");
 }
 
 }  // namespace
