@@ -46,7 +46,7 @@ namespace {
 
 int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
 
-// A comparison of two ints or two floats: an int, 0 or 1.
+// A comparison of two ints or two floats: an int, 1 or 0.
 template <class T> bool compare(ConstantOp op, T x, T y, ConstantValue& result) {
     switch (op) {
     case ConstantOp::Lt: result = ConstantValue::of_int(x < y); return true;

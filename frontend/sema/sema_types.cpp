@@ -31,7 +31,11 @@ Type Type::element() const {
 
 uint64_t Type::scalar_count() const {
     uint64_t count = 1;
-    for (int32_t d : dims) count *= d > 0 ? uint64_t(d) : 0;
+    for (int32_t d : dims) {
+        if (d <= 0) return 0;
+        // Saturated: past 64 bits it is as good as infinite.
+        count = count > UINT64_MAX / uint64_t(d) ? UINT64_MAX : count * uint64_t(d);
+    }
     return count;
 }
 

@@ -72,9 +72,76 @@ enum class SymbolKind : uint8_t {
     RuntimeFunction,  // getint, putf, _sysy_starttime, ...: SysY's runtime library
 };
 
+// The runtime library's functions, by identity (a stage need not compare
+// names): starttime and stoptime are the _sysy_starttime(line) and
+// _sysy_stoptime(line) that the timing statements call.
+enum class RuntimeFunction : uint8_t {
+    none,  // not one of the runtime library's
+    getint,
+    getch,
+    getfloat,
+    getarray,
+    getfarray,
+    putint,
+    putch,
+    putfloat,
+    putarray,
+    putfarray,
+    putf,
+    starttime,
+    stoptime,
+};
+
+// A constant's or a global's initial values, flattened in row-major order
+// (one for a scalar): kept as the elements that are not zero, with their
+// indices, so that what the model holds grows with the initialiser as
+// written, not with the array (`int a[2000000000];` holds no element).
+class InitialValues {
+public:
+    struct Element {
+        uint64_t index = 0;
+        ConstantValue value;
+    };
+    InitialValues() = default;
+    // `size` elements of `base` (int or float), all zero so far.
+    InitialValues(uint64_t size, BaseType base) : size_(size), base_(base) {}
+
+    // How many elements there are in all (1 for a scalar).
+    uint64_t size() const { return size_; }
+    BaseType base() const { return base_; }
+    // The value of element `index` (any index below size()); a zero of the
+    // base type for an element the initialiser leaves out.
+    ConstantValue at(uint64_t index) const;
+    // The elements that are not zero (+0 for a float), in index order.
+    const std::vector<Element>& nonzero() const { return nonzero_; }
+    // Every element, zeros filled: size() values. Ask only for an array
+    // whose size the caller can afford.
+    std::vector<ConstantValue> dense() const;
+
+    // Sets element `index`, which is past every element set so far.
+    void append(uint64_t index, ConstantValue value) {
+        if (value.bits() != 0 || value.type() != base_) nonzero_.push_back({index, value});
+    }
+    size_t bytes() const { return nonzero_.capacity() * sizeof(Element); }
+
+private:
+    uint64_t size_ = 0;
+    BaseType base_ = BaseType::Int;
+    std::vector<Element> nonzero_;
+};
+
+// (The copies and moves the compiler writes for Symbol touch `initial`
+// below; they are not a use of it.)
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
 struct Symbol {
     SymbolId id = no_id;
     SymbolKind kind = SymbolKind::Variable;
+    // Which of the runtime library's functions it is (kind RuntimeFunction);
+    // none for every other symbol.
+    RuntimeFunction runtime = RuntimeFunction::none;
     std::string name;
     // An object's type (for a parameter `int a[][3]`: int[][3]); for a
     // function its result, a scalar type.
@@ -90,14 +157,23 @@ struct Symbol {
     SourceRange range;
     // A use before this offset does not see it (the end of its declarator).
     uint32_t visible_from = 0;
-    // A constant, or a global, with an initial value: its values flattened in
-    // row-major order, zeros filled (one for a scalar). Empty otherwise.
-    std::vector<ConstantValue> initial;
+    // A constant, or a global, with an initial value (has_initial): its
+    // values flattened in row-major order (one for a scalar); no element
+    // otherwise.
+    InitialValues initial_values;
+    // The same, every element with its zeros filled, for a symbol of at most
+    // dense_initial_limit elements; empty for a bigger array (whose dense
+    // copy would cost more than the program's text: ask initial_values).
+    [[deprecated("use initial_values (at(), nonzero(), dense())")]] std::vector<ConstantValue> initial;
+    static constexpr uint64_t dense_initial_limit = 32;
     bool has_initial = false;
 
     bool is_function() const { return kind == SymbolKind::Function || kind == SymbolKind::RuntimeFunction; }
     bool is_global() const;
 };
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 struct Scope {
     enum class Kind : uint8_t { Runtime, Global, Function, Block };
@@ -121,9 +197,15 @@ struct Occurrence {
     bool is_declaration = false;
 };
 
-// Where an int becomes a float or a float an int without a cast.
+// Where an int becomes a float or a float an int without a cast; and where
+// a float is tested for its truth (Site::Truth), as clang's implicit casts
+// to bool: the condition of an if or a while, an operand of &&, || or !.
+// A truth test is no truncation: `to` is Int for the 0 or 1 it gives
+// (float != 0), and it is listed apart (truth_conversions()), so that
+// conversions() keeps the casts alone. An int's truth is the int itself
+// and is not listed.
 struct Conversion {
-    enum class Site : uint8_t { Operand, Argument, Assignment, Initializer, Return };
+    enum class Site : uint8_t { Operand, Argument, Assignment, Initializer, Return, Truth };
     const TreeNode* expression = nullptr;  // the converted expression (an Exp, an operand, ...)
     BaseType from = BaseType::Int;
     BaseType to = BaseType::Float;
@@ -133,7 +215,7 @@ struct Conversion {
 // One expression of an initialiser and the element it sets, counted in
 // row-major order over the flattened array (0 for a scalar).
 struct InitializerElement {
-    uint32_t index = 0;
+    uint64_t index = 0;
     const TreeNode* expression = nullptr;  // an Exp or a ConstExp
 };
 
@@ -146,6 +228,8 @@ public:
     const Scope& scope(ScopeId id) const { return scopes_[id]; }
     // A global (or a runtime function) by its name.
     const Symbol* global(std::string_view name) const;
+    // A runtime library function's symbol; null for none.
+    const Symbol* runtime_function(RuntimeFunction function) const;
 
     // ---- Names ----
     // The symbol an LVal or a call names (through wrappers); null when the
@@ -183,16 +267,26 @@ public:
     const std::vector<Conversion>& conversions() const { return conversions_; }
     // The conversion of `expression` itself, or null.
     const Conversion* conversion_of(const TreeNode& expression) const;
+    // The floats tested for their truth, in the order of the checks, and
+    // the test of `expression` itself, or null (Site::Truth, from Float).
+    const std::vector<Conversion>& truth_conversions() const { return truth_conversions_; }
+    const Conversion* truth_conversion_of(const TreeNode& expression) const;
     // The offset of a two-operand node's operator (`+` of `a + b`); no_id
     // for a node of one operand.
     uint32_t operator_offset(const TreeNode& node) const;
 
     // ---- Initialisers and strings ----
-    // The flattened initial values of a ConstDef or a global VarDef (also of
-    // its symbol's `initial`), or null.
-    const std::vector<ConstantValue>* initial_values(const TreeNode& definition) const;
+    // The initial values of a ConstDef or a global VarDef (its symbol's
+    // `initial_values`), or null.
+    const InitialValues* initial_values_of(const TreeNode& definition) const;
+    // Its symbol's dense `initial` (empty for an array bigger than
+    // Symbol::dense_initial_limit), or null.
+    [[deprecated("use initial_values_of")]] const std::vector<ConstantValue>* initial_values(
+        const TreeNode& definition) const;
     // Every expression of a definition's initialiser with the element it
     // sets (for any ConstDef or VarDef with one; locals included), or null.
+    // A scalar's is its one expression, element 0, however many braces it
+    // is in (`int x = {1};`).
     const std::vector<InitializerElement>* initializer_of(const TreeNode& definition) const;
     // A string literal's bytes, escapes decoded (the UnaryExp of the
     // literal), or null.
@@ -223,6 +317,9 @@ private:
     struct Lazy {
         std::once_flag occurrences_built;
         std::vector<Occurrence> occurrences;
+        // A scalar's initialiser, made when it is first asked for.
+        std::mutex scalars_mutex;
+        std::unordered_map<const TreeNode*, std::vector<InitializerElement>> scalars;
     };
     std::shared_ptr<Lazy> lazy_ = std::make_shared<Lazy>();
     bool facts_of(const TreeNode* real, NodeFacts& facts) const;
@@ -232,6 +329,8 @@ private:
     std::vector<std::string> strings_;
     std::unordered_map<const TreeNode*, std::vector<InitializerElement>> initializers_;
     std::unordered_map<const TreeNode*, uint32_t> conversion_index_;
+    std::vector<Conversion> truth_conversions_;
+    std::unordered_map<const TreeNode*, uint32_t> truth_index_;
     std::vector<Diagnostic> diagnostics_;
     ScopeId global_scope_ = no_id;
 

@@ -46,10 +46,10 @@ std::string signature_of(const Symbol& symbol) {
 }
 
 // The initial values, as far as a line can show them.
-std::string values(const std::vector<ConstantValue>& initial) {
+std::string values(const sysy::InitialValues& initial) {
     constexpr size_t shown = 16;
     std::string text = "{";
-    for (size_t i = 0; i < initial.size() && i < shown; ++i) text += (i ? ", " : "") + initial[i].text();
+    for (size_t i = 0; i < initial.size() && i < shown; ++i) text += (i ? ", " : "") + initial.at(i).text();
     if (initial.size() > shown) text += ", ... (" + std::to_string(initial.size()) + " values)";
     return text + "}";
 }
@@ -113,13 +113,13 @@ void write_hover(const Analysis& analysis, Position position, const ClientOption
         } else {
             std::string line = (symbol->kind == SymbolKind::Constant ? "const " : "") + declarator(symbol->type, symbol->name);
             if (symbol->kind == SymbolKind::Constant && symbol->has_initial)
-                line += " = " + (symbol->type.is_array() ? values(symbol->initial) : symbol->initial.front().text());
+                line += " = " + (symbol->type.is_array() ? values(symbol->initial_values) : symbol->initial_values.at(0).text());
             text.code(line);
         }
         std::string about = kind_words(model, *symbol);
         if (!symbol->is_function()) about += ", of type `" + symbol->type.spelling() + "`";
         if (symbol->kind == SymbolKind::Variable && symbol->is_global() && symbol->has_initial)
-            about += ", initially " + (symbol->type.is_array() ? values(symbol->initial) : symbol->initial.front().text());
+            about += ", initially " + (symbol->type.is_array() ? values(symbol->initial_values) : symbol->initial_values.at(0).text());
         text.line(about);
         if (symbol->kind == SymbolKind::RuntimeFunction)
             for (const Runtime& r : runtime)

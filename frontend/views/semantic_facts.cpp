@@ -21,13 +21,17 @@ NodeFieldsHook semantic_fields(const sysy::SemanticModel& model) {
         switch (node.node_kind()) {
         case NodeKind::ConstDef:
         case NodeKind::VarDef: {
-            const std::vector<sysy::ConstantValue>* initial = model.initial_values(node);
+            const sysy::InitialValues* initial = model.initial_values_of(node);
             if (!initial) return;
             bool list = model.declared_by(node)->type.is_array();
             std::string text = list ? "[" : "";
-            for (size_t i = 0; i < initial->size(); ++i) {
+            // Every element, the zeros between the ones the model keeps.
+            const sysy::ConstantValue zero = sysy::ConstantValue::of_int(0).converted(initial->base());
+            auto next = initial->nonzero().begin();
+            for (uint64_t i = 0; i < initial->size(); ++i) {
                 if (i) text += ',';
-                number_text((*initial)[i], text);
+                bool set = next != initial->nonzero().end() && next->index == i;
+                number_text(set ? (next++)->value : zero, text);
             }
             if (list) text += ']';
             fields.json("initial", text);

@@ -314,7 +314,7 @@ TEST(ConstantValues, AreClangsOverGeneratedPrograms) {
             for (const auto& symbol : model.symbols())
                 if (symbol.name == n.name) s = &symbol;
             ASSERT_TRUE(s && s->has_initial) << n.name;
-            for (const ConstantValue& v : s->initial) ours.push_back(printed_value(v));
+            for (const ConstantValue& v : s->initial_values.dense()) ours.push_back(printed_value(v));
         }
         std::string c_path = testing_support::temp_file(g.c_text(), ".c");
         std::string sysy_path = testing_support::temp_file(sysy_text, ".sy");

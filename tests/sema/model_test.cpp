@@ -198,7 +198,7 @@ TEST(SemanticModel, ConstantValuesAndInitialValues) {
     ASSERT_TRUE(an.model.diagnostics().empty()) << an.model.diagnostics()[0].message;
     auto initial = [&](const char* name) {
         std::vector<std::string> v;
-        for (const auto& c : an.model.global(name)->initial) v.push_back(c.text());
+        for (const auto& c : an.model.global(name)->initial_values.dense()) v.push_back(c.text());
         return v;
     };
     using V = std::vector<std::string>;
@@ -221,7 +221,7 @@ TEST(SemanticModel, ConstantValuesAndInitialValues) {
             EXPECT_EQ((*elements)[0].index, 0u);
             EXPECT_EQ((*elements)[1].index, 1u);
             EXPECT_EQ((*elements)[2].index, 2u);
-            EXPECT_EQ(an.model.initial_values(*d), nullptr);
+            EXPECT_EQ(an.model.initial_values_of(*d), nullptr);
         }
     // values of the dimension expressions
     for (const VarDef* d : all<VarDef>(an))

@@ -33,9 +33,10 @@ std::string described(const sysy::ParseResult& parsed, const sysy::SemanticModel
                      std::to_string(int(model.scope(s->scope).kind));
         if (const sysy::Symbol* s = model.declared_by(*node)) {
             facts += " declares " + s->name + " " + s->type.spelling();
-            for (const auto& v : s->initial) facts += " " + v.text();
+            for (const auto& v : s->initial_values.dense()) facts += " " + v.text();
         }
         if (const sysy::Conversion* c = model.conversion_of(*node)) facts += " converted " + std::to_string(int(c->to));
+        if (model.truth_conversion_of(*node)) facts += " truth";
         if (const std::string* s = model.string_value(*node)) facts += " string " + *s;
         if (!facts.empty()) text += std::to_string(node->range.begin) + facts + "\n";
     }
