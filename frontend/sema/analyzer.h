@@ -15,17 +15,20 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <utility>
 #include <tuple>
 #include <vector>
 
 #include "deep_stack.h"
+#include "thread_start.h"
 #include "name_table.h"
 #include "semantic_model.h"
 
-namespace sysy {
-
+namespace threads {
 class Crew;
+}
+
+namespace sysy {
 
 // The ids of the types every model has first; t_error marks a rejected
 // expression.
@@ -282,7 +285,7 @@ private:
     bool signature(const FuncDef& def, FunctionJob& job, Symbol& f, bool alone);
     FunctionJob declare_signature(FunctionJob job, Symbol f);
     void function_body(FunctionJob& job);
-    void run_bodies(std::vector<FunctionJob>& jobs, Crew& crew);
+    void run_bodies(std::vector<FunctionJob>& jobs, threads::Crew& crew);
     // Where a worker's symbols, scopes, types, strings and facts go in the
     // program's tables.
     struct MergeBases {
@@ -295,13 +298,8 @@ private:
     static constexpr size_t threads_pay = size_t(256) << 10;
     // A thread joined at the latest when the analyzer ends (also by an
     // exception).
-    struct Joined {
-        std::thread thread;
-        void join() {
-            if (thread.joinable()) thread.join();
-        }
-        ~Joined() { join(); }
-    } prefault_;
+    threads::Thread prefault_;
+    std::pair<const void*, const void*> prefault_range_{};
 
     // ---- Initialisers ----
     struct Init {

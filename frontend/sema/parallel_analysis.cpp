@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "crew.h"
+#include "thread_start.h"
 #include "frontend.h"
 #include "jobs.h"
 #include "analyzer.h"
@@ -32,6 +33,12 @@ void prefault_tail(const void* begin, const void* end) {
 #endif
 }
 
+void* prefault_entry(void* range) {
+    auto* r = static_cast<const std::pair<const void*, const void*>*>(range);
+    prefault_tail(r->first, r->second);
+    return nullptr;
+}
+
 }  // namespace
 
 void Analyzer::run(const CompUnit& unit, unsigned threads) {
@@ -44,7 +51,7 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
     }
     // The threads start while this one goes over the top level.
     threads = unsigned(std::max<size_t>(1, std::min<size_t>(threads, unit.declDefList.size())));
-    Crew crew(threads);
+    ::threads::Crew crew(threads);
     // Guesses by size, so that the tables seldom grow while they fill.
     if (facts_) m_.facts_.reserve(text_.size() / 8);
     // One pass over the top level: its functions, and how many names it
@@ -75,10 +82,8 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
     // program's symbols will fill (at the top level, and when the parts are
     // moved into place) while the work goes on.
     if (threads > 1) {
-        try {
-            prefault_.thread = std::thread(prefault_tail, m_.symbols_.data(), m_.symbols_.data() + m_.symbols_.capacity());
-        } catch (const std::system_error&) {
-        }
+        prefault_range_ = {m_.symbols_.data(), m_.symbols_.data() + m_.symbols_.capacity()};
+        prefault_.start(prefault_entry, &prefault_range_);  // none to be had: the pages fault in as they fill
     }
     std::vector<FunctionJob> jobs;
     jobs.reserve(functions);
@@ -93,11 +98,9 @@ void Analyzer::run(const CompUnit& unit, unsigned threads) {
     if (!prepared.empty()) {
         // In slices taken by the next thread free.
         const size_t slices = std::min(functions, crew.size() * 4);
-        std::atomic<size_t> next_slice{0};
-        crew.run([&](size_t) {
-            for (size_t w; (w = next_slice.fetch_add(1, std::memory_order_relaxed)) < slices;)
-                for (size_t k = functions * w / slices; k < functions * (w + 1) / slices; ++k)
-                    prepared[k].ready = signature(*defs[k], prepared[k].job, prepared[k].symbol, true);
+        crew.run(slices, [&](size_t w) {
+            for (size_t k = functions * w / slices; k < functions * (w + 1) / slices; ++k)
+                prepared[k].ready = signature(*defs[k], prepared[k].job, prepared[k].symbol, true);
         });
     }
     size_t next_function = 0;
@@ -171,7 +174,7 @@ void Analyzer::merge(Analyzer& worker, const MergeBases& at) {
     part.facts_ = SideTable();
 }
 
-void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, Crew& crew) {
+void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, ::threads::Crew& crew) {
     // A big program's function bodies on several threads, in runs of
     // functions in order; they see only the globals, which are all known.
     size_t count = jobs.size();
@@ -223,15 +226,12 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, Crew& crew) {
         a.shadowed_.reserve(names);
         a.keys_.reserve(names);
     };
-    std::atomic<size_t> next_run{0};
-    crew.run([&](size_t) {
-        for (size_t w; (w = next_run.fetch_add(1, std::memory_order_relaxed)) < runs;) {
-            Worker& worker = workers[w];
-            start_run(worker);
-            for (size_t j = worker.first; j < worker.last; ++j) {
-                worker.analyzer->function_body(jobs[j]);
-                worker.analyzer->job_ends_.push_back(worker.part.diagnostics_.size());
-            }
+    crew.run(runs, [&](size_t w) {
+        Worker& worker = workers[w];
+        start_run(worker);
+        for (size_t j = worker.first; j < worker.last; ++j) {
+            worker.analyzer->function_body(jobs[j]);
+            worker.analyzer->job_ends_.push_back(worker.part.diagnostics_.size());
         }
     });
     prefault_.join();
@@ -268,9 +268,7 @@ void Analyzer::run_bodies(std::vector<FunctionJob>& jobs, Crew& crew) {
     for (const Worker& worker : workers)
         moved |= !worker.part.symbols_.empty() || !worker.part.scopes_.empty() || worker.part.facts_.size() != 0;
     if (moved)
-        crew.run([&](size_t t) {
-            for (size_t w = t; w < runs; w += crew.size()) merge(*workers[w].analyzer, workers[w].at);
-        });
+        crew.run(runs, [&](size_t w) { merge(*workers[w].analyzer, workers[w].at); });
     // The messages in the program's order: each body's after what came
     // before it at the top level.
     std::vector<Diagnostic> ordered;
