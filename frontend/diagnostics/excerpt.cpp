@@ -6,8 +6,16 @@
 namespace {
 
 // One thing shown: a character (or its escape) and the bytes it stands for.
+// Its text in place: a message's excerpt is made for every message, and
+// runs of a million messages are normal input.
 struct Piece {
-    std::string text;
+    Piece(std::string_view shown, size_t width, size_t begin, size_t end)
+        : length(static_cast<unsigned char>(shown.size())), width(width), begin(begin), end(end) {
+        shown.copy(bytes, sizeof bytes);
+    }
+    std::string_view text() const { return {bytes, length}; }
+    char bytes[12];
+    unsigned char length;
     size_t width;
     size_t begin, end;  // bytes of the line
 };
@@ -30,21 +38,22 @@ size_t utf8_length(std::string_view s, size_t i) {
 
 std::vector<Piece> pieces_of(std::string_view line) {
     std::vector<Piece> pieces;
+    pieces.reserve(line.size());
     for (size_t i = 0; i < line.size();) {
         unsigned char c = static_cast<unsigned char>(line[i]);
         char escaped[16];
         if (c == '\t') {
-            pieces.push_back({"\t", 8, i, i + 1});
+            pieces.emplace_back("\t", 8, i, i + 1);
             ++i;
         } else if (c >= 0x20 && c < 0x7F) {
-            pieces.push_back({std::string(1, static_cast<char>(c)), 1, i, i + 1});
+            pieces.emplace_back(line.substr(i, 1), 1, i, i + 1);
             ++i;
         } else if (c < 0x80) {
             std::snprintf(escaped, sizeof escaped, "<U+%04X>", c);
-            pieces.push_back({escaped, 8, i, i + 1});
+            pieces.emplace_back(escaped, 8, i, i + 1);
             ++i;
         } else if (size_t n = utf8_length(line, i)) {
-            pieces.push_back({std::string(line.substr(i, n)), 1, i, i + n});
+            pieces.emplace_back(line.substr(i, n), 1, i, i + n);
             i += n;
         } else {
             // A code point that is not shown (U+FEFF, C1) or a byte that is not UTF-8.
@@ -65,7 +74,7 @@ std::vector<Piece> pieces_of(std::string_view line) {
                 std::snprintf(escaped, sizeof escaped, "<%02X>", c);
                 n2 = 1;
             }
-            pieces.push_back({escaped, std::string(escaped).size(), i, i + n2});
+            pieces.emplace_back(escaped, std::string_view(escaped).size(), i, i + n2);
             i += n2;
         }
     }
@@ -117,19 +126,23 @@ Excerpt make_excerpt(std::string_view whole, size_t column, size_t length, std::
         size_t from = at;
         at += p.width;
         if (from < left || at > right) continue;
-        e.line += p.text;
+        e.line += p.text();
         bool under = p.begin < range_end && p.end > column;
-        std::string blank = p.text == "\t" ? "\t" : std::string(p.width, ' ');
+        const bool tab = p.text() == "\t";
+        auto blank = [&](std::string& to) {
+            if (tab) to += '\t';
+            else to.append(p.width, ' ');
+        };
         if (under && !caret_drawn) {
             e.caret += '^';
-            e.caret += std::string(p.width - 1, '~');
+            e.caret.append(p.width - 1, '~');
             caret_drawn = true;
         } else if (under) {
-            e.caret += std::string(p.width, '~');
+            e.caret.append(p.width, '~');
         } else if (!caret_drawn) {
-            e.caret += blank;
+            blank(e.caret);
         }
-        if (p.begin < column) e.fixit += blank;
+        if (p.begin < column) blank(e.fixit);
     }
     if (cut_right) e.line += "...";
     if (!caret_drawn) e.caret += '^';  // past the end of the line
