@@ -3,7 +3,8 @@
 repeat one error, at several sizes, through `--check` (the default error
 limit and --error-limit=0). Prints the time per byte of each pattern at each
 size (less the time of a run on a one-line program: the process's start),
-the ratio between the two largest sizes, and the error counts.
+the growth of that time from a smaller size to a larger one (the most of
+the ratios), and the error counts.
 
     bench/recovery_bench.py build/sysy-frontend [--sizes 1024,65536,1048576] [--runs 3]
 """
@@ -65,7 +66,7 @@ def main(argv):
             f.write("int main(){ return 0; }\n")
         start_up = min(run(args.frontend, tiny, None)[0] for _ in range(5))
         print("start-up (a one-line program): %.1f ms\n" % (start_up * 1e3))
-        print("| pattern | limit | " + " | ".join("%d B: µs/KB, errors" % s for s in sizes) + " | largest / next |")
+        print("| pattern | limit | " + " | ".join("%d B: µs/KB, errors" % s for s in sizes) + " | growth |")
         print("|---|---|" + "---|" * len(sizes) + "---|")
         for name, make in PATTERNS:
             for limit in (None, 0):
@@ -79,13 +80,15 @@ def main(argv):
                     best = max(best - start_up, 1e-6)
                     per_byte.append(best / real)
                     cells.append("%.1f, %d" % (best / real * 1024 * 1e6, errors))
-                # The smallest size is mostly the start-up, less the noise of
-                # it: the ratio is that of the two largest.
-                ratio = per_byte[-1] / per_byte[-2] if len(per_byte) > 1 else 1.0
+                # Growth: how much more a byte costs at a larger size than at
+                # any smaller one (a fixed cost makes the smallest dearer per
+                # byte, which is no growth).
+                ratio = max([per_byte[j] / per_byte[i] for i in range(len(per_byte))
+                             for j in range(i + 1, len(per_byte))] or [1.0])
                 worst = max(worst, ratio)
                 print("| %s | %s | %s | %.2f |" % (name, "default" if limit is None else "0", " | ".join(cells), ratio))
                 sys.stdout.flush()
-    print("\nlargest ratio of time per byte between the two largest sizes: %.2f" % worst)
+    print("\nthe most a byte's time grows from a smaller size to a larger: %.2f x" % worst)
 
 
 if __name__ == "__main__":
