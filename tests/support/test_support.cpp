@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -98,9 +100,31 @@ constexpr uid_t nobody = 65534;
 
 bool become_nobody() { return setgroups(0, nullptr) == 0 && setgid(nobody) == 0 && setuid(nobody) == 0; }
 
+// RLIMIT_NPROC counts every process of the user, whoever started it: two
+// tests of a parallel run whose children are nobody at once would hold each
+// other to the limit. Held while such a child lives, across the processes
+// of a test run.
+class NobodyLock {
+public:
+    NobodyLock() : fd_(open("/tmp/sysy-frontend-tests-nobody.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ >= 0)
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~NobodyLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    NobodyLock(const NobodyLock&) = delete;
+    NobodyLock& operator=(const NobodyLock&) = delete;
+
+private:
+    int fd_;
+};
+
 // Whether the user nobody may use `path` as `mode` says (access(2)'s bits),
 // asked of a child that becomes that user.
 bool nobody_may(const std::string& path, int mode) {
+    NobodyLock held;
     pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) _exit(become_nobody() && access(path.c_str(), mode) == 0 ? 0 : 1);
@@ -233,6 +257,8 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
     std::string out_path = temp_path(".out"), err_path = temp_path(".err");
     // Found before the fork: the child only runs it.
     const std::string limited_program = options.processes > 0 ? limited_runs().program : std::string();
+    std::optional<NobodyLock> held;
+    if (options.processes > 0 && getuid() == 0) held.emplace();
     const bool piped = static_cast<bool>(options.read_out);
     int pipe_ends[2] = {-1, -1};
     if (piped && pipe2(pipe_ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
