@@ -209,7 +209,8 @@ int run_with_options(int argc, char** argv) {
         ->required()
         ->type_name("FILE");
     app.add_flag("--check", settings.check,
-                 "parse only: no outline and no start.../end... lines, messages as usual");
+                 "check only: the parse and the semantic checks (--syntax-only: the parse alone), no outline "
+                 "and no start.../end... lines, messages as usual");
     app.add_flag("--syntax-only", settings.syntax_only,
                  "leave out the semantic checks (names, types, constants) that follow the parse with "
                  "--diagnostics=human or json");
