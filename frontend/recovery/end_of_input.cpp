@@ -13,18 +13,19 @@ namespace recovery {
 // ';' after a missing operand is its echo.
 bool Recoverer::complete_at_end(const Placed& wrong, bool report_it) {
     // The stack as it stood before the end's own reductions (which another
-    // token would not have made).
-    std::vector<Entry> sim = settled_stack_;
+    // token would not have made); the completion is made on a copy.
+    std::vector<Entry> before = settled_stack_;
     {
-        Vector replay(sim);
+        Vector replay(before);
         for (size_t i = settled_; i < stream_.size(); ++i) feed(t_, replay, stream_[i].kind, static_cast<uint32_t>(i));
     }
+    std::vector<Entry> sim = before;
     std::vector<int> order{k_.rb, k_.mrb, k_.brb, k_.semicolon, k_.intconst, k_.identifier};
     const std::ptrdiff_t natural = static_cast<std::ptrdiff_t>(order.size());
     for (int kind = 3; kind < t_.ntokens; ++kind)
         if (kind != k_.end && std::find(order.begin(), order.end(), kind) == order.end()) order.push_back(kind);
-    auto shifts = [&](int kind) {
-        Overlay probe(sim, sim.size());
+    auto shifts = [&](const std::vector<Entry>& on, int kind) {
+        Overlay probe(on, on.size());
         return feed(t_, probe, kind, 0);
     };
     // Each entry of the stack needs a few tokens at most to be closed.
@@ -35,11 +36,11 @@ bool Recoverer::complete_at_end(const Placed& wrong, bool report_it) {
     };
     std::vector<Missing> completion;
     const uint32_t at = stream_.empty() ? wrong.begin : stream_.back().end;
-    while (shifts(k_.end) != Step::accepted) {
+    while (shifts(sim, k_.end) != Step::accepted) {
         if (completion.size() >= bound) return false;  // not a prefix of a program: cannot happen
         int chosen = -1;
         for (int kind : order)
-            if (shifts(kind) == Step::shifted) {
+            if (shifts(sim, kind) == Step::shifted) {
                 chosen = kind;
                 break;
             }
@@ -56,22 +57,18 @@ bool Recoverer::complete_at_end(const Placed& wrong, bool report_it) {
         completion.push_back({chosen, open});
     }
     if (completion.empty()) return false;
+    // A '}' for a '{' that recovery put in is no news either.
+    if (completion.front().kind == k_.brb && !completion.front().opener) report_it = false;
     // The first is said as a single repair would say it, unless it is only
     // one of several tokens that could begin what is missing (at the start
     // of an item): then what could stand there.
-    // A '}' for a '{' that recovery put in is no news either.
-    if (completion.front().kind == k_.brb && !completion.front().opener) report_it = false;
     if (report_it) {
         const int first = completion.front().kind;
         size_t could = 0;
-        sim = settled_stack_;
-        {
-            Vector replay(sim);
-            for (size_t i = settled_; i < stream_.size(); ++i) feed(t_, replay, stream_[i].kind, static_cast<uint32_t>(i));
-        }
         if (std::find(order.begin(), order.begin() + natural, first) == order.begin() + natural)
-            for (size_t i = static_cast<size_t>(natural); i < order.size(); ++i) could += shifts(order[i]) == Step::shifted;
-        if (first == k_.semicolon && shifts(k_.intconst) == Step::shifted) {
+            for (size_t i = static_cast<size_t>(natural); i < order.size(); ++i)
+                could += shifts(before, order[i]) == Step::shifted;
+        if (first == k_.semicolon && shifts(before, k_.intconst) == Step::shifted) {
             // An empty statement would do, but what is missing is more likely
             // an expression, as clang says.
             try_single(wrong, true, k_.intconst, false);
