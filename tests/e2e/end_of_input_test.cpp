@@ -132,14 +132,11 @@ TEST(EndOfInput, RunsOfOneErrorAreSaidOnce) {
 TEST(EndOfInput, ProgramsCutAfterAnyToken) {
     const std::filesystem::path corpus = SYSY_CORPUS_DIR;
     if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-    std::vector<std::filesystem::path> programs;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(corpus))
-        if (e.path().extension() == ".sy") programs.push_back(e.path());
-    std::sort(programs.begin(), programs.end());
+    const std::vector<std::string> programs = testing_support::sy_files_under(corpus.string());
     std::mt19937 random(24);
     size_t cuts = 0;
     for (size_t p = 0; p < programs.size(); p += 4) {
-        const std::string text = testing_support::read_file(programs[p].string());
+        const std::string text = testing_support::read_file(programs[p]);
         if (!sysy::parse_text(text, "whole.sy").ok()) continue;  // the few that are not SysY
         const std::vector<testing_support::Lexeme> tokens = lexemes(text);
         // A small program at every token, the others at a few.
@@ -159,7 +156,7 @@ TEST(EndOfInput, ProgramsCutAfterAnyToken) {
             const std::string cut = text.substr(0, tokens[i].end);
             sysy::ParseResult r = parse_all(cut);
             ++cuts;
-            SCOPED_TRACE(programs[p].filename().string() + " cut after token " + std::to_string(i) + " '" +
+            SCOPED_TRACE(std::filesystem::path(programs[p]).filename().string() + " cut after token " + std::to_string(i) + " '" +
                          tokens[i].text + "'");
             EXPECT_TRUE(r.recovered || r.tree);
             EXPECT_LE(errors_of(r), open + 1);

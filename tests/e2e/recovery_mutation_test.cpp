@@ -218,9 +218,7 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
     const std::filesystem::path corpus = SYSY_CORPUS_DIR;
     if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
     std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(corpus))
-        if (e.path().extension() == ".sy") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
+    for (const std::string& f : testing_support::sy_files_under(corpus.string())) files.push_back(f);
     // SYSY_MUTATION_SEED draws other mutants: the figures are to hold on
     // mutants the repairs were not tuned on.
     const char* seed = std::getenv("SYSY_MUTATION_SEED");

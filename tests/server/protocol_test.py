@@ -1021,14 +1021,13 @@ def test_a_content_length_that_is_wrong():
 TESTS = [name for name in sorted(globals()) if name.startswith("test_")]
 
 
-def main():
-    global SERVER
-    SERVER = sys.argv[1]
-    chosen = sys.argv[2:] or TESTS
+def run(tests, chosen):
+    """Runs each test named in `chosen` from the mapping `tests` (a module's
+    globals), says how each went; the exit status."""
     failed = 0
     for name in chosen:
         try:
-            globals()[name]()
+            tests[name]()
             print("ok     %s" % name)
         except (Failure, ProtocolError) as e:
             failed += 1
@@ -1038,6 +1037,12 @@ def main():
             print("FAILED %s:\n%s" % (name, traceback.format_exc()))
     print("%d of %d failed" % (failed, len(chosen)))
     return 1 if failed else 0
+
+
+def main():
+    global SERVER
+    SERVER = sys.argv[1]
+    return run(globals(), sys.argv[2:] or TESTS)
 
 
 if __name__ == "__main__":

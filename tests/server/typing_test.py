@@ -5,19 +5,17 @@ something. Every version gets its diagnostics, what is missing at the end is
 said once (at most once more for each bracket left open), and the last
 version's are those of the command line. And a rename in a deep program.
 
-    typing_test.py SYSY_LSP SYSY_FRONTEND
+    typing_test.py SYSY_LSP SYSY_FRONTEND [TEST...]
 """
 import json
 import os
 import subprocess
 import sys
 import tempfile
-import traceback
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import protocol_test as harness  # noqa: E402
-from lsp_client import ProtocolError  # noqa: E402
 from protocol_test import Failure, check, expect_equal  # noqa: E402
 
 FRONTEND = None
@@ -117,19 +115,7 @@ TESTS = [name for name in sorted(globals()) if name.startswith("test_")]
 def main():
     global FRONTEND
     harness.SERVER, FRONTEND = sys.argv[1], sys.argv[2]
-    failed = 0
-    for name in TESTS:
-        try:
-            globals()[name]()
-            print("ok     %s" % name)
-        except (Failure, ProtocolError) as e:
-            failed += 1
-            print("FAILED %s: %s" % (name, e))
-        except Exception:
-            failed += 1
-            print("FAILED %s:\n%s" % (name, traceback.format_exc()))
-    print("%d of %d failed" % (failed, len(TESTS)))
-    return 1 if failed else 0
+    return harness.run(globals(), sys.argv[3:] or TESTS)
 
 
 if __name__ == "__main__":

@@ -244,6 +244,14 @@ std::vector<Lexeme> lexemes(const std::string& s) {
     return out;
 }
 
+std::vector<std::string> sy_files_under(const std::string& dir) {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.path().extension() == ".sy") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 std::string repeat(const std::string& piece, int n) {
     std::string text;
     text.reserve(piece.size() * static_cast<size_t>(n));

@@ -47,6 +47,9 @@ struct Lexeme {
 };
 std::vector<Lexeme> lexemes(const std::string& s);
 
+// Every .sy file under `dir` (the public corpus), in order of path.
+std::vector<std::string> sy_files_under(const std::string& dir);
+
 struct Outcome {
     std::string out;     // standard output
     std::string err;     // standard error
