@@ -10,6 +10,7 @@ namespace testing_support {
 
 class AllNodes : public RecursiveVisitor {
 public:
+    using RecursiveVisitor::RecursiveVisitor;  // a walk order
     std::vector<TreeNode*> nodes;
 #define SYSY_NOTE_NODE(Name)                  \
     void visit##Name(::Name& node) override { \

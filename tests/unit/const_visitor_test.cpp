@@ -108,20 +108,7 @@ TEST(ConstNodeVisitor, EvaluatesWhatTheSemanticModelHandsOut) {
     EXPECT_EQ(ClassName().visit(sysy::SemanticModel::resolve(*converted)), "Number");
 }
 
-// The order of a walk, by node: for the plain and the const walker alike.
-class Trail : public RecursiveVisitor {
-public:
-    using RecursiveVisitor::RecursiveVisitor;
-    std::vector<const TreeNode*> met;
-#define SYSY_NOTE(Name)                       \
-    void visit##Name(::Name& node) override { \
-        met.push_back(&node);                 \
-        walk(node);                           \
-    }
-    SYSY_NODE_CLASSES(SYSY_NOTE)
-#undef SYSY_NOTE
-};
-
+// The order of a const walk, by node, beside the plain one's (AllNodes).
 class ConstTrail : public ConstRecursiveVisitor {
 public:
     using ConstRecursiveVisitor::ConstRecursiveVisitor;
@@ -140,18 +127,18 @@ TEST(ConstRecursiveVisitor, MeetsTheNodesOfTheWalkInItsOrder) {
     ASSERT_TRUE(result.ok());
     const CompUnit& tree = *result.tree;
     for (WalkOrder order : {WalkOrder::source, WalkOrder::declaration}) {
-        Trail plain(order);
+        testing_support::AllNodes plain(order);
         result.tree->accept(plain);
         ConstTrail constant(order);
         constant.visit(tree);
         EXPECT_EQ(constant.walk_order(), order);
-        EXPECT_EQ(constant.met, plain.met);
+        EXPECT_EQ(constant.met, std::vector<const TreeNode*>(plain.nodes.begin(), plain.nodes.end()));
     }
     // The orders differ (the two-operand levels), so both were tried.
-    Trail source, declaration(WalkOrder::declaration);
+    testing_support::AllNodes source, declaration(WalkOrder::declaration);
     result.tree->accept(source);
     result.tree->accept(declaration);
-    EXPECT_NE(source.met, declaration.met);
+    EXPECT_NE(source.nodes, declaration.nodes);
 }
 
 // Overriding one class, the others walk by default: the literals of a
