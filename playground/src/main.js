@@ -414,4 +414,6 @@ window.playground = {
   timings,
   diagnostics: () => (shown ? shown.diagnostics.map((d) => ({ from: now(d.from, 1), to: now(d.to, -1), severity: d.severity, message: d.message })) : []),
   result: () => (shown ? shown.result : null),
+  // The answers shown are of the text as it is, and none is awaited.
+  settled: () => !inFlight && !!shown && shown.changes.empty,
 };
