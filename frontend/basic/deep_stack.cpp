@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,12 @@
 
 #include "sanitized.h"
 #include "thread_start.h"
+
+#ifdef SYSY_NO_THREADS
+#include <emscripten/stack.h>
+#else
+#include <ucontext.h>
+#endif
 
 #ifdef SYSY_SANITIZED
 #include <sanitizer/common_interface_defs.h>
@@ -38,6 +43,7 @@ struct Job {
     const char* low_end;
 };
 
+#ifndef SYSY_NO_THREADS
 void* trampoline(void* argument) {
     Job& job = *static_cast<Job*>(argument);
     deep_stack::limit = job.low_end + margin;
@@ -110,9 +116,27 @@ bool run_here(char* stack, size_t bytes, Job& job, std::string& error) {
     return true;
 }
 
+#endif
+
 // Runs `job` over `bytes` of fresh stack, on a new thread or else on this
 // one; false with the reason when the stack cannot be had.
 bool run_job(size_t bytes, Job& job, std::string& error) {
+#ifdef SYSY_NO_THREADS
+    // WebAssembly's stacks are the engine's and the module's one, and no
+    // other can be had: the work runs here while this one lasts, and a walk
+    // that has used it up ends with a message.
+    (void)bytes;
+    if (deep_stack::low()) {
+        error = "the program is nested too deeply for the stack of this build";
+        return false;
+    }
+    try {
+        job.work();
+    } catch (...) {
+        job.failure = std::current_exception();
+    }
+    return true;
+#else
     threads::Stack stack;
     if (!stack.reserve(bytes, error)) return false;
     job.low_end = stack.low();
@@ -124,6 +148,7 @@ bool run_job(size_t bytes, Job& job, std::string& error) {
     // No thread (EAGAIN under ulimit -u, or threads just joined and not yet
     // reaped): the same stack on this thread.
     return run_here(stack.low(), stack.size(), job, error);
+#endif
 }
 
 }  // namespace
@@ -133,13 +158,20 @@ namespace deep_stack {
 thread_local const char* limit = nullptr;
 
 const char* find_limit() {
-    pthread_attr_t attributes;
     void* low_end = nullptr;
     size_t size = 0;
+#ifdef SYSY_NO_THREADS
+    // The module's stack in its memory, where frames keep what has an
+    // address; the engine keeps the rest on a stack of its own.
+    low_end = reinterpret_cast<void*>(emscripten_stack_get_end());
+    size = emscripten_stack_get_base() - emscripten_stack_get_end();
+#else
+    pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
         pthread_attr_getstack(&attributes, &low_end, &size);
         pthread_attr_destroy(&attributes);
     }
+#endif
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
     // A stack that cannot be measured, or that is smaller than the margin,
     // counts as used up: every walk moves to a stack of its own.

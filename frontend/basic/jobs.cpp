@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "thread_start.h"
+
 namespace sysy {
 
 namespace {
@@ -15,6 +17,9 @@ namespace {
 // The cores the process may run on: under `taskset -c 0` one, whatever the
 // machine has.
 unsigned usable_cores() {
+#ifdef SYSY_NO_THREADS
+    return 1;
+#else
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -23,6 +28,7 @@ unsigned usable_cores() {
     }
     unsigned hardware = std::thread::hardware_concurrency();
     return hardware > 0 ? hardware : 1;
+#endif
 }
 
 }  // namespace

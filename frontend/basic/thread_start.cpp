@@ -14,6 +14,7 @@ namespace {
 // Starts still allowed by refuse_threads_after(); negative: any number.
 std::atomic<long> allowed{-1};
 
+#ifndef SYSY_NO_THREADS
 bool refused() {
     long left = allowed.load(std::memory_order_relaxed);
     while (left >= 0) {
@@ -22,6 +23,7 @@ bool refused() {
     }
     return false;
 }
+#endif
 
 }  // namespace
 
@@ -50,6 +52,10 @@ bool Stack::reserve(size_t bytes, std::string& error) {
 }
 
 bool Thread::start(void* (*run)(void*), void* argument, const Stack* stack) {
+#ifdef SYSY_NO_THREADS
+    (void)run, (void)argument, (void)stack, (void)thread_;
+    return false;
+#else
     if (started_ || refused()) return false;
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) return false;
@@ -57,6 +63,7 @@ bool Thread::start(void* (*run)(void*), void* argument, const Stack* stack) {
     started_ = ready && pthread_create(&thread_, &attributes, run, argument) == 0;
     pthread_attr_destroy(&attributes);
     return started_;
+#endif
 }
 
 bool Thread::start(void* (*run)(void*), void* argument, size_t stack_bytes) {
@@ -68,7 +75,9 @@ bool Thread::start(void* (*run)(void*), void* argument, size_t stack_bytes) {
 
 void Thread::join() {
     if (!started_) return;
+#ifndef SYSY_NO_THREADS
     pthread_join(thread_, nullptr);
+#endif
     started_ = false;
 }
 

@@ -9,6 +9,13 @@
 #include <cstddef>
 #include <string>
 
+// A build with no threads at all (WebAssembly without shared memory: the
+// playground's core): no thread ever starts, and every parallel path runs
+// on the calling thread, as it does under a limit on processes.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define SYSY_NO_THREADS 1
+#endif
+
 namespace threads {
 
 // Stack memory reserved for a thread or a fiber: address space only, the

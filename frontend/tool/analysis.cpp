@@ -4,9 +4,10 @@ namespace sysy {
 
 bool leave_model_to_exit = false;
 
-ParseResult analyse_file(const std::string& path, const ParseOptions& options, bool semantic,
-                         std::optional<SemanticModel>* model) {
-    ParseResult result = path == "-" ? parse_descriptor(0, "<stdin>", options) : parse_file(path, options);
+namespace {
+
+ParseResult analyse_parsed(ParseResult result, const std::string& name, const ParseOptions& options, bool semantic,
+                           std::optional<SemanticModel>* model) {
     // After a successful parse only: a scanner's error leaves a tree, but
     // of a program with pieces missing, whose names and types mislead.
     if (!semantic || !result.ok()) return result;
@@ -27,7 +28,7 @@ ParseResult analyse_file(const std::string& path, const ParseOptions& options, b
     size_t limit = options.error_limit;
     if (limit != 0 && result.error_count >= limit) return result;
     DiagnosticsEngine engine(limit == 0 ? 0 : limit - result.error_count);
-    engine.set_file(path == "-" ? "<stdin>" : path, result.source.get());
+    engine.set_file(name, result.source.get());
     for (DiagnosticConsumer* consumer : options.consumers) engine.add_consumer(consumer);
     for (const Diagnostic& d : analysed->diagnostics()) engine.report(d);
     engine.finish();
@@ -35,6 +36,19 @@ ParseResult analyse_file(const std::string& path, const ParseOptions& options, b
     result.error_count += engine.error_count();
     result.warning_count += engine.warning_count();
     return result;
+}
+
+}  // namespace
+
+ParseResult analyse_file(const std::string& path, const ParseOptions& options, bool semantic,
+                         std::optional<SemanticModel>* model) {
+    if (path == "-") return analyse_parsed(parse_descriptor(0, "<stdin>", options), "<stdin>", options, semantic, model);
+    return analyse_parsed(parse_file(path, options), path, options, semantic, model);
+}
+
+ParseResult analyse_text(std::string text, const std::string& name, const ParseOptions& options, bool semantic,
+                         std::optional<SemanticModel>* model) {
+    return analyse_parsed(parse_text(std::move(text), name, options), name, options, semantic, model);
 }
 
 }  // namespace sysy

@@ -23,6 +23,9 @@ extern bool leave_model_to_exit;
 
 ParseResult analyse_file(const std::string& path, const ParseOptions& options = {}, bool semantic = true,
                          std::optional<SemanticModel>* model = nullptr);
+// The same for a text in memory, its messages naming it `name`.
+ParseResult analyse_text(std::string text, const std::string& name, const ParseOptions& options = {},
+                         bool semantic = true, std::optional<SemanticModel>* model = nullptr);
 
 }  // namespace sysy
 

@@ -102,11 +102,21 @@ SYSY_NODE_CLASSES(SYSY_CHECK_ALIGNMENT)
 namespace {
 
 // What a class holds beyond its listed members: the two-operand levels'
-// opOffset, a position as `range` is. In MulExp, AddExp, RelExp and EqExp it
-// takes the padding after `op`; LAndExp and LOrExp grow by 8 bytes for it.
-template <class T> constexpr size_t unlisted_bytes = 0;
-template <> constexpr size_t unlisted_bytes<LAndExp> = 8;
-template <> constexpr size_t unlisted_bytes<LOrExp> = 8;
+// opOffset, a position as `range` is, right after their last listed member.
+// The mirror below adds it in the same place (the tail padding of the listed
+// members, where the ABI puts a derived class's first member), so the sizes
+// agree whatever the width of a pointer.
+template <class T> constexpr bool has_operator_offset = false;
+template <> constexpr bool has_operator_offset<MulExp> = true;
+template <> constexpr bool has_operator_offset<AddExp> = true;
+template <> constexpr bool has_operator_offset<RelExp> = true;
+template <> constexpr bool has_operator_offset<EqExp> = true;
+template <> constexpr bool has_operator_offset<LAndExp> = true;
+template <> constexpr bool has_operator_offset<LOrExp> = true;
+template <class Listed, bool operator_offset> struct WithUnlisted : Listed {};
+template <class Listed> struct WithUnlisted<Listed, true> : Listed {
+    uint32_t opOffset;
+};
 #define SYSY_CHECK_OPERATOR_OFFSET(Name) \
     static_assert(std::is_same<decltype(Name::opOffset), uint32_t>::value, #Name "::opOffset is a uint32_t");
 SYSY_CHECK_OPERATOR_OFFSET(MulExp)
@@ -138,7 +148,7 @@ SYSY_CHECK_OPERATOR_OFFSET(LOrExp)
     struct Mirror##Name : TreeNode {                                                            \
         SYSY_NODE_MEMBERS(Name, SYSY_MIRROR_CHILD, SYSY_MIRROR_LIST, SYSY_MIRROR_VALUE)         \
     };                                                                                          \
-    static_assert(sizeof(Mirror##Name) + unlisted_bytes<::Name> == sizeof(::Name),                   \
+    static_assert(sizeof(WithUnlisted<Mirror##Name, has_operator_offset<::Name>>) == sizeof(::Name),   \
                   #Name " has members nodes.def does not list");
 SYSY_NODE_CLASSES(SYSY_CHECK_CLASS)
 #undef SYSY_CHECK_CLASS

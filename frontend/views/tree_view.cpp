@@ -4,21 +4,36 @@
 #include <cmath>
 #include <limits>
 
+#include "shortest_number.h"
+
 namespace tree_view {
+
+namespace {
+
+// Without a format, to_chars gives the shortest text that reads back as the
+// same value; a library without the floating-point overloads gets the same
+// text from shortest_number.
+template <class T> size_t shortest_text(T value, char* out) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    return static_cast<size_t>(std::to_chars(out, out + 32, value).ptr - out);
+#else
+    return static_cast<size_t>(shortest_number::write(out, value) - out);
+#endif
+}
+
+}  // namespace
 
 size_t float_text(float value, char* out) {
     // JSON has no infinity or NaN; every view writes them as these words.
     if (std::isnan(value)) return std::strlen(std::strcpy(out, "nan"));
     if (std::isinf(value)) return std::strlen(std::strcpy(out, value < 0 ? "-inf" : "inf"));
-    // Without a format, to_chars gives the shortest text that reads back
-    // as the same float.
-    return static_cast<size_t>(std::to_chars(out, out + 32, value).ptr - out);
+    return shortest_text(value, out);
 }
 
 size_t double_text(double value, char* out) {
     if (std::isnan(value)) return std::strlen(std::strcpy(out, "nan"));
     if (std::isinf(value)) return std::strlen(std::strcpy(out, value < 0 ? "-inf" : "inf"));
-    return static_cast<size_t>(std::to_chars(out, out + 32, value).ptr - out);
+    return shortest_text(value, out);
 }
 
 void PositionCursor::move_to(uint32_t line) {
