@@ -12,7 +12,8 @@ if(NOT SYSY_NODE OR NOT SYSY_NPM)
 endif()
 
 file(GLOB SYSY_PLAYGROUND_SOURCES CONFIGURE_DEPENDS
-     ${PROJECT_SOURCE_DIR}/playground/src/*.js ${PROJECT_SOURCE_DIR}/playground/*.html
+     ${PROJECT_SOURCE_DIR}/playground/src/*.js ${PROJECT_SOURCE_DIR}/playground/*.js
+     ${PROJECT_SOURCE_DIR}/playground/*.html
      ${PROJECT_SOURCE_DIR}/playground/*.css ${PROJECT_SOURCE_DIR}/playground/package*.json
      ${PROJECT_SOURCE_DIR}/playground/build.sh)
 set(SYSY_PLAYGROUND_DIR ${PROJECT_BINARY_DIR}/playground)
@@ -25,4 +26,8 @@ add_custom_command(
           ${PROJECT_SOURCE_DIR}/frontend/views/page/tree.css
   COMMENT "Building the playground page into playground/"
   VERBATIM)
-add_custom_target(playground ALL DEPENDS ${PROJECT_BINARY_DIR}/playground.stamp)
+add_custom_target(playground ALL
+  COMMAND ${CMAKE_COMMAND} -DCORE_DIR=${SYSY_PLAYGROUND_CORE_DIR} -DOUT=${SYSY_PLAYGROUND_DIR}
+          -P ${PROJECT_SOURCE_DIR}/cmake/playground_core_files.cmake
+  DEPENDS ${PROJECT_BINARY_DIR}/playground.stamp
+  VERBATIM)

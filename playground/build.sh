@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the playground into one folder of static files: the page, its
 # script (CodeMirror from npm, bundled by esbuild), the tree view shared
-# with --emit=html, and the core's worker and WebAssembly where they were
-# built.
+# with --emit=html, the worker, and the core in WebAssembly from CORE_DIR
+# where it was built there.
 #
 #   build.sh PROJECT_DIR OUT_DIR NPM_DIR [CORE_DIR [STAMP]]
 #
@@ -36,10 +36,11 @@ NODE_PATH="$npm_dir/node_modules" "$npm_dir/node_modules/.bin/esbuild" "$here/sr
 mv "$out/playground.js.new" "$out/playground.js"
 cp "$here/index.html" "$here/style.css" "$out/"
 cp "$project/frontend/views/page/tree.js" "$project/frontend/views/page/tree.css" "$out/"
-# The core: the worker and what it loads.
-if [ -n "$core" ] && [ -f "$core/worker.js" ]; then
-    for f in "$core"/worker.js "$core"/*.wasm "$core"/sysy-core*.js; do
-        [ -f "$f" ] && cp "$f" "$out/"
+# The core: the worker and its loader; the WebAssembly where it was built.
+cp "$here/worker.js" "$here/core.js" "$out/"
+if [ -n "$core" ]; then
+    for f in "$core/sysy-core.js" "$core/sysy-core.wasm"; do
+        if [ -f "$f" ]; then cp "$f" "$out/"; fi
     done
 fi
 [ -z "$stamp" ] || touch "$stamp"

@@ -1,6 +1,7 @@
 // SysY's highlighting: a stream tokenizer (the scanner's token classes, not a
-// parse), so that half-typed text colours as it is typed. The only state
-// carried from line to line is an open block comment.
+// parse), so that half-typed text colours as it is typed. The state carried
+// from line to line: an open block comment, and how many braces are open
+// (a new line's indentation).
 import { StreamLanguage, HighlightStyle, syntaxHighlighting } from '@codemirror/language';
 import { tags } from '@lezer/highlight';
 
@@ -15,7 +16,8 @@ const number = /^(?:0[xX](?:[0-9a-fA-F]*\.?[0-9a-fA-F]+|[0-9a-fA-F]+\.)(?:[pP][+
 
 const sysy = StreamLanguage.define({
   name: 'sysy',
-  startState: () => ({ comment: false }),
+  startState: () => ({ comment: false, depth: 0 }),
+  copyState: (s) => ({ comment: s.comment, depth: s.depth }),
   token(stream, state) {
     if (state.comment) {
       if (stream.skipTo('*/')) { stream.pos += 2; state.comment = false; } else stream.skipToEnd();
@@ -42,12 +44,20 @@ const sysy = StreamLanguage.define({
       return stream.match(/^\s*\(/, false) ? 'variableName.function' : 'variableName';
     }
     if (stream.match(/^(?:&&|\|\||[<>=!]=|[-+*/%<>=!])/)) return 'operator';
-    if (stream.match(/^[(){}[\];,]/)) return 'punctuation';
+    const c = stream.match(/^[(){}[\];,]/);
+    if (c) {
+      if (c[0] === '{') state.depth++;
+      else if (c[0] === '}') state.depth = Math.max(0, state.depth - 1);
+      return c[0] === '{' || c[0] === '}' ? 'brace' : 'punctuation';
+    }
     stream.next();
     return 'invalid';
   },
-  blockCommentStart: '/*',
-  languageData: { commentTokens: { line: '//', block: { open: '/*', close: '*/' } } },
+  indent(state, textAfter, cx) {
+    if (state.comment) return null;
+    return Math.max(0, state.depth - (/^\s*}/.test(textAfter) ? 1 : 0)) * cx.unit;
+  },
+  languageData: { commentTokens: { line: '//', block: { open: '/*', close: '*/' } }, indentOnInput: /^\s*}$/ },
 });
 
 const style = HighlightStyle.define([

@@ -106,8 +106,9 @@ async function run() {
         return line ? line.textContent : null;
       });
       check(marked !== null && marked.includes('int a = 1'), 'a marker on its line: ' + marked);
+      const place = '2:' + (at - text.indexOf('\n'));
       const listed = await page.$eval('#problems', (e) => e.textContent);
-      check(listed.includes('2:12') && listed.includes("expected ';'"), 'the list holds it at 2:12: ' + listed);
+      check(listed.includes(place) && listed.includes("expected ';'"), 'the list holds it at ' + place + ': ' + listed);
       await page.screenshot({ path: path.join(out, 'mistake.png') });
 
       await page.waitForSelector('#problems button.fix', patience);
@@ -218,15 +219,15 @@ async function run() {
         '#code=%3Cimg%20src%3Dx%20onerror%3D%22window.pwned%3D1%22%3E',
         '#code=AAAA',
         '#code=' + 'A'.repeat(10000),
-        'javascript:window.pwned=1',
       ];
       // A valid link of a hostile program, and one that inflates past the bound.
       links.push(await page.evaluate(async () => {
         const view = window.playground.view;
         view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: '<img src=x onerror="window.pwned=1">' } });
+        const before = location.hash;
         document.getElementById('share').click();
-        await new Promise((r) => setTimeout(r, 100));
-        return '#' + location.hash.slice(1);
+        while (location.hash === before) await new Promise((r) => setTimeout(r, 20));
+        return location.hash;
       }));
       links.push(await page.evaluate(async () => {
         const zeros = new Uint8Array(20 << 20);
@@ -240,7 +241,7 @@ async function run() {
         const url = link.startsWith('#') ? server.url + link : link;
         let visit;
         try {
-          visit = await open(browser, url.startsWith('javascript:') ? server.url : url);
+          visit = await open(browser, url);
         } catch (e) {
           check(false, 'the link opens a page: ' + link.slice(0, 60) + ': ' + e.message);
           continue;
