@@ -113,13 +113,17 @@
     // The worker protocol's "update": see docs/playground.md.
     update(text) {
       const raw = this.updateBytes(text);
-      const document = raw.tree ? JSON.parse(raw.tree) : null;
+      // The tree goes to the page as its JSON text: a string crosses to the
+      // page in one copy, where the parsed document is cloned node by node
+      // (at 10,000 lines, 20 MB of JSON: 400 ms), and the page reads it
+      // only when it draws the tree.
+      const document = raw.tree && !raw.tree.trimEnd().endsWith('"tree":null}') ? raw.tree : null;
       return {
         firstWay: { stdout: decoder.decode(raw.firstWay.stdout), stderr: decoder.decode(raw.firstWay.stderr),
                     status: raw.firstWay.status },
         human: { stderr: decoder.decode(raw.human.stderr), status: raw.human.status },
         diagnostics: JSON.parse(raw.published).diagnostics,
-        tree: document && document.tree !== null ? document : null,
+        tree: document,
         version: raw.version,
       };
     }

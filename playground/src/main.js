@@ -44,6 +44,7 @@ let again = false;      // the text changed while an update was in flight
 let typedAt = 0;
 const fromTree = Annotation.define();
 const timings = [];     // keystroke to diagnostics shown, in ms, the last 100
+let readyAt = 0;        // the first answers shown, in ms from the page's start
 
 function send() {
   const text = view.state.doc.toString();
@@ -61,8 +62,13 @@ function send() {
   });
 }
 
+// When the last key went down: a keystroke's time starts there.
+let keyAt = -Infinity;
+window.addEventListener('keydown', (event) => { keyAt = event.timeStamp; }, true);
+
 function edited(changes) {
-  typedAt = performance.now();
+  const at = performance.now();
+  typedAt = at - keyAt < 1000 ? keyAt : at;
   if (shown) shown.changes = shown.changes.compose(changes);
   if (inFlight) {
     inFlight.changes = inFlight.changes.compose(changes);
@@ -91,8 +97,11 @@ function show(sent, result) {
   }));
   putDiagnostics();
   if (sent.typedAt) {
-    timings.push(performance.now() - sent.typedAt);
-    if (timings.length > 100) timings.shift();
+    // Up to the frame that draws them.
+    requestAnimationFrame(() => {
+      timings.push(performance.now() - sent.typedAt);
+      if (timings.length > 100) timings.shift();
+    });
   }
   const errors = shown.diagnostics.filter((d) => d.severity === 'error').length;
   const warnings = shown.diagnostics.filter((d) => d.severity === 'warning').length;
@@ -103,6 +112,7 @@ function show(sent, result) {
   panels.output.dirty = panels.messages.dirty = panels.tree.dirty = true;
   drawPanel();
   document.body.dataset.version = String(Number(document.body.dataset.version || 0) + 1);
+  if (!document.body.dataset.ready) readyAt = performance.now();
   document.body.dataset.ready = 'true';
   // The fix-its, asked before the next text goes: the worker answers for
   // the last text it was given.
@@ -412,6 +422,7 @@ async function openLink() {
 window.playground = {
   view,
   timings,
+  readyAt: () => readyAt,
   diagnostics: () => (shown ? shown.diagnostics.map((d) => ({ from: now(d.from, 1), to: now(d.to, -1), severity: d.severity, message: d.message })) : []),
   result: () => (shown ? shown.result : null),
   // The answers shown are of the text as it is, and none is awaited.
