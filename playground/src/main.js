@@ -56,8 +56,9 @@ function send() {
     show(mine, result);
     if (again) { again = false; send(); }
   }, (error) => {
+    // The text's answers are this message: the marks of an older text go.
     inFlight = null;
-    say('The checker failed: ' + error.message, 'error');
+    show(mine, null, String(error.message));
     if (again) { again = false; send(); }
   });
 }
@@ -84,9 +85,11 @@ const now = (offset, assoc) => shown.changes.mapPos(offset, assoc);
 const severities = { 1: 'error', 2: 'warning', 3: 'info', 4: 'hint' };
 const lintSeverity = { error: 'error', warning: 'warning', info: 'info', hint: 'hint' };
 
-function show(sent, result) {
+// The answers to the text sent, or the reason there are none (`failure`).
+function show(sent, result, failure) {
   const index = new LineIndex(sent.text);
-  shown = { text: sent.text, changes: sent.changes, result, index, actions: [] };
+  shown = { text: sent.text, changes: sent.changes, result: result || {}, index, actions: [], failure };
+  result = shown.result;
   const diagnostics = Array.isArray(result.diagnostics) ? result.diagnostics : [];
   shown.diagnostics = diagnostics.map((d) => ({
     from: index.offset(d.range && d.range.start),
@@ -105,7 +108,8 @@ function show(sent, result) {
   }
   const errors = shown.diagnostics.filter((d) => d.severity === 'error').length;
   const warnings = shown.diagnostics.filter((d) => d.severity === 'warning').length;
-  say(errors || warnings
+  if (failure) say('The checker failed: ' + failure, 'error');
+  else say(errors || warnings
     ? [errors && errors + (errors === 1 ? ' error' : ' errors'), warnings && warnings + (warnings === 1 ? ' warning' : ' warnings')]
       .filter(Boolean).join(', ')
     : 'No problems', errors ? 'bad' : 'good');
@@ -203,7 +207,8 @@ function drawProblems() {
   if (shown.diagnostics.length > mostListed) {
     batch.appendChild(el('li', 'more', '\u2026 and ' + (shown.diagnostics.length - mostListed) + ' more'));
   }
-  if (!shown.diagnostics.length) batch.appendChild(el('li', 'none', 'No problems.'));
+  if (shown.failure) batch.appendChild(el('li', 'error', 'The checker could not analyse this text: ' + shown.failure + '.'));
+  else if (!shown.diagnostics.length) batch.appendChild(el('li', 'none', 'No problems.'));
   list.replaceChildren(batch);
   $('problems-count').textContent = shown.diagnostics.length ? String(shown.diagnostics.length) : '';
 }
@@ -241,13 +246,14 @@ function drawPanel() {
   if (!shown || !panels[current].dirty) return;
   panels[current].dirty = false;
   const r = shown.result;
+  const none = shown.failure ? { stdout: '', stderr: '(none: ' + shown.failure + ')', status: '\u2014' } : {};
   if (current === 'output') {
-    const first = r.firstWay || {};
+    const first = r.firstWay || none;
     putStream('first-stdout', first.stdout);
     putStream('first-stderr', first.stderr);
     $('first-status').textContent = 'exit status ' + first.status;
   } else if (current === 'messages') {
-    const human = r.human || {};
+    const human = r.human || none;
     putStream('human-stderr', human.stderr);
     $('human-status').textContent = 'exit status ' + human.status;
   } else if (current === 'tree') {
@@ -268,7 +274,8 @@ function drawTree() {
   if (typeof doc === 'string') doc = JSON.parse(doc);
   const root = doc && typeof doc === 'object' ? doc.tree : null;
   if (!root) {
-    fresh.appendChild(el('div', 'empty', 'No tree: the parse failed (see the problems).'));
+    fresh.appendChild(el('div', 'empty', shown.failure ? 'No tree: ' + shown.failure + '.'
+      : 'No tree: the parse failed (see the problems).'));
     holder.replaceChildren(fresh);
     return;
   }

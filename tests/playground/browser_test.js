@@ -206,6 +206,10 @@ async function run() {
         '<img src=x onerror="window.pwned = 1">',
         'int main() { putf("<svg onload=window.pwned=1>"); return 0; } // <script>window.pwned=1</script>',
         '\u0000\u0001\u202e<b>bold</b>\ufeff',
+        // Deeper than the core's stack, and a line of 60,000 stray characters:
+        // an answer each (a message, or the first thousand diagnostics listed).
+        'int main() { return ' + '('.repeat(100000) + '1' + ')'.repeat(100000) + '; }\n',
+        '@'.repeat(60000) + '\n',
       ];
       for (const text of hostile) {
         await load(page, text);
@@ -213,6 +217,9 @@ async function run() {
       }
       check(await page.evaluate(() => window.pwned === undefined && !document.querySelector('#side img, #side svg, #side b, #side script')),
         'hostile programs show as text and run nothing');
+      const big = await page.evaluate(() => ({ listed: document.querySelectorAll('#problems > li').length,
+        status: document.getElementById('status').textContent }));
+      check(big.listed === 1001 && /errors/.test(big.status), 'a line of 60,000 stray characters: ' + JSON.stringify(big));
       const links = [
         '#<img src=x onerror="window.pwned=1">',
         '#code=<script>window.pwned=1</script>',
