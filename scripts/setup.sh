@@ -30,3 +30,5 @@ build_tree() {
 }
 
 ensure_packages flex libfl-dev bison cmake make g++ libgtest-dev pkg-config libcli11-dev rapidjson-dev
+# The playground's WebAssembly core: Emscripten, whose optimiser needs acorn.
+ensure_packages emscripten node-acorn
