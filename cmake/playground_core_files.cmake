@@ -2,7 +2,7 @@
 # the playground's folder OUT where it was built and has changed: run at
 # every build, as the core is built by a project of its own.
 foreach(name sysy-core.js sysy-core.wasm)
-  if(EXISTS ${CORE_DIR}/${name})
+  if(CORE_DIR AND EXISTS ${CORE_DIR}/${name})
     configure_file(${CORE_DIR}/${name} ${OUT}/${name} COPYONLY)
   endif()
 endforeach()

@@ -17,7 +17,8 @@
   const URI = 'file:///playground.sy';
 
   const encoder = new TextEncoder();
-  const decoder = new TextDecoder('utf-8');
+  // A byte order mark is text like any other here: it stays.
+  const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
   function instantiate(factory, compiled) {
     return factory({
@@ -100,9 +101,10 @@
         }
       });
       const m = this.module;
+      const stdout = this.part(PART.firstWayStdout);
       return {
-        firstWay: { stdout: this.part(PART.firstWayStdout), stderr: this.part(PART.firstWayStderr),
-                    status: m._sysy_status(STATUS.firstWay) },
+        firstWay: { stdout, stderr: this.part(PART.firstWayStderr), status: m._sysy_status(STATUS.firstWay),
+                    size: m._sysy_stdout_size(), hash: m._sysy_stdout_hash() >>> 0 },
         human: { stderr: this.part(PART.humanStderr), status: m._sysy_status(STATUS.human) },
         published: this.text(PART.diagnostics),
         tree: this.text(PART.tree),
@@ -118,9 +120,15 @@
       // (at 10,000 lines, 20 MB of JSON: 400 ms), and the page reads it
       // only when it draws the tree.
       const document = raw.tree && !raw.tree.trimEnd().endsWith('"tree":null}') ? raw.tree : null;
+      const firstWay = { stdout: decoder.decode(raw.firstWay.stdout), stderr: decoder.decode(raw.firstWay.stderr),
+                         status: raw.firstWay.status };
+      // An outline past 64 MB is cut there; `size` says how long it is.
+      if (raw.firstWay.size > raw.firstWay.stdout.length) {
+        firstWay.truncated = true;
+        firstWay.size = raw.firstWay.size;
+      }
       return {
-        firstWay: { stdout: decoder.decode(raw.firstWay.stdout), stderr: decoder.decode(raw.firstWay.stderr),
-                    status: raw.firstWay.status },
+        firstWay,
         human: { stderr: decoder.decode(raw.human.stderr), status: raw.human.status },
         diagnostics: JSON.parse(raw.published).diagnostics,
         tree: document,

@@ -9,6 +9,7 @@
 // update replaces the last, and hover and code actions read the last.
 // Results wait in byte buffers that the worker reads out (`sysy_part`):
 // the first way's bytes need not be UTF-8, so they are never put in JSON.
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <iostream>
@@ -48,6 +49,10 @@ enum Status { first_way_status, human_status, status_count };
 std::string parts[part_count];
 int statuses[status_count];
 int64_t version = 0;
+// The whole of the first way's standard output, of which `kept_stdout`
+// bytes at most are kept.
+uint64_t stdout_size = 0;
+uint32_t stdout_hash = 0;
 std::shared_ptr<const sysy::server::Analysis> latest;
 
 // What the file is called where a message names it: the last part of the
@@ -64,22 +69,58 @@ sysy::server::ClientOptions client() {
     return options;
 }
 
-// Sends std::cout and std::cerr into strings while it lives: the outline
+// Keeps the first `limit` bytes written to it, and the size and FNV-1a hash
+// of all of them: an outline can be far larger than a page shows (one of
+// the public programs' is 970 MB), and a test still compares the whole.
+class KeptBytes : public std::streambuf {
+public:
+    explicit KeptBytes(size_t limit) : limit_(limit) {}
+    const std::string& kept() const { return kept_; }
+    uint64_t size() const { return size_; }
+    uint32_t hash() const { return hash_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        char byte = traits_type::to_char_type(c);
+        xsputn(&byte, 1);
+        return c;
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        const size_t n = static_cast<size_t>(count);
+        if (kept_.size() < limit_) kept_.append(bytes, std::min(n, limit_ - kept_.size()));
+        for (size_t i = 0; i < n; ++i) hash_ = (hash_ ^ static_cast<unsigned char>(bytes[i])) * 16777619u;
+        size_ += n;
+        return count;
+    }
+
+private:
+    size_t limit_;
+    std::string kept_;
+    uint64_t size_ = 0;
+    uint32_t hash_ = 2166136261u;
+};
+
+// What the page is given of the first way's standard output at most.
+constexpr size_t kept_stdout = size_t(64) << 20;
+
+// Sends std::cout and std::cerr into buffers while it lives: the outline
 // and the established lines write there, as the program's do.
 class Capture {
 public:
-    Capture() : out_(std::cout.rdbuf(&out_text_)), err_(std::cerr.rdbuf(&err_text_)) {}
+    Capture() : out_(std::cout.rdbuf(&out_bytes_)), err_(std::cerr.rdbuf(&err_bytes_)) {}
     ~Capture() {
         std::cout.rdbuf(out_);
         std::cerr.rdbuf(err_);
     }
     Capture(const Capture&) = delete;
     Capture& operator=(const Capture&) = delete;
-    std::string out() const { return out_text_.str(); }
-    std::string err() const { return err_text_.str(); }
+    const KeptBytes& out() const { return out_bytes_; }
+    const KeptBytes& err() const { return err_bytes_; }
 
 private:
-    std::stringbuf out_text_, err_text_;
+    KeptBytes out_bytes_{kept_stdout};
+    KeptBytes err_bytes_{kept_stdout};
     std::streambuf* out_;
     std::streambuf* err_;
 };
@@ -109,8 +150,11 @@ int first_way(const std::string& text, std::string& out, std::string& err) {
         status = 1;
     }
     std::cout.flush();
-    out = capture.out();
-    err = capture.err();
+    std::cerr.flush();
+    out = capture.out().kept();
+    err = capture.err().kept();
+    stdout_size = capture.out().size();
+    stdout_hash = capture.out().hash();
     return status;
 }
 
@@ -211,5 +255,9 @@ uint32_t sysy_part_size(int which) {
 }
 int sysy_status(int which) { return which >= 0 && which < status_count ? statuses[which] : 0; }
 int sysy_version() { return static_cast<int>(version); }
+// The size of the first way's whole standard output (a double holds it
+// exactly), and its FNV-1a hash.
+double sysy_stdout_size() { return static_cast<double>(stdout_size); }
+uint32_t sysy_stdout_hash() { return stdout_hash; }
 
 }  // extern "C"
