@@ -114,7 +114,7 @@ function show(sent, result, failure) {
       .filter(Boolean).join(', ')
     : 'No problems', errors ? 'bad' : 'good');
   panels.output.dirty = panels.messages.dirty = panels.tree.dirty = true;
-  drawPanel();
+  drawPanel(true);
   document.body.dataset.version = String(Number(document.body.dataset.version || 0) + 1);
   if (!document.body.dataset.ready) readyAt = performance.now();
   document.body.dataset.ready = 'true';
@@ -242,8 +242,20 @@ function putStream(id, text) {
   out.dataset.cut = text.length > mostShown ? String(text.length - mostShown) : '';
 }
 
-function drawPanel() {
+// A big tree waits for a pause in the typing: reading and drawing it takes
+// the page's thread for a while.
+let treeTimer = 0;
+const bigTree = 1 << 20;  // characters of its JSON
+
+function drawPanel(afterUpdate) {
+  clearTimeout(treeTimer);
+  treeTimer = 0;
   if (!shown || !panels[current].dirty) return;
+  const doc = shown.result.tree;
+  if (current === 'tree' && afterUpdate && typeof doc === 'string' && doc.length > bigTree) {
+    treeTimer = setTimeout(() => { treeTimer = 0; drawPanel(false); }, 300);
+    return;
+  }
   panels[current].dirty = false;
   const r = shown.result;
   const none = shown.failure ? { stdout: '', stderr: '(none: ' + shown.failure + ')', status: '\u2014' } : {};
@@ -346,7 +358,7 @@ const view = new EditorView({
       EditorView.updateListener.of((update) => {
         if (update.docChanged) {
           edited(update.changes);
-          scheduleLink();
+          if (!update.transactions.some((t) => t.annotation(loaded))) scheduleLink();
         } else if (update.selectionSet && !update.transactions.some((t) => t.annotation(fromTree))) {
           markCursor();
         }
@@ -355,8 +367,19 @@ const view = new EditorView({
   }),
 });
 
-function load(text) {
-  view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, selection: { anchor: 0 } });
+// A program of its own, from a link or the examples: the address holds the
+// link it came from, or none.
+const loaded = Annotation.define();
+function load(text, fromLink) {
+  if (!fromLink) {
+    clearTimeout(linkTimer);
+    lastLink = '';
+    if (location.hash) history.replaceState(null, '', location.href.split('#')[0]);
+  }
+  view.dispatch({
+    changes: { from: 0, to: view.state.doc.length, insert: text }, selection: { anchor: 0 },
+    annotations: loaded.of(true),
+  });
 }
 
 // ---- The share link ----
@@ -382,7 +405,7 @@ async function openLink() {
     const text = await share.decode(fragment);
     if (text === null) return false;
     lastLink = fragment;
-    load(text);
+    load(text, true);
     $('notice').textContent = '';
     return true;
   } catch (e) {
@@ -433,5 +456,5 @@ window.playground = {
   diagnostics: () => (shown ? shown.diagnostics.map((d) => ({ from: now(d.from, 1), to: now(d.to, -1), severity: d.severity, message: d.message })) : []),
   result: () => (shown ? shown.result : null),
   // The answers shown are of the text as it is, and none is awaited.
-  settled: () => !inFlight && !!shown && shown.changes.empty,
+  settled: () => !inFlight && !!shown && shown.changes.empty && !treeTimer,
 };

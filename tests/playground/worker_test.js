@@ -56,7 +56,9 @@ const table = [
     assert.match(a.result.firstWay.stdout, /^start\.\.\.\nCompUnit\n[^]*\nend\.\.\.\n$/);
     assert.strictEqual(a.result.human.stderr, '');
     assert.deepStrictEqual(a.result.diagnostics, []);
-    assert.strictEqual(a.result.tree.tree.kind, 'CompUnit');
+    // The document as its JSON text: one copy to the page (docs/playground.md).
+    assert.strictEqual(typeof a.result.tree, 'string');
+    assert.strictEqual(JSON.parse(a.result.tree).tree.kind, 'CompUnit');
   }],
   [{ method: 'hover', params: { line: 2, character: 10 } }, (a) => {
     assert.match(a.result.contents.value, /^const int N = 3\n/);
