@@ -2,12 +2,13 @@
 // the source with line numbers beside the tree. Clicking a node marks its
 // text and scrolls to it; clicking in the source selects the innermost node
 // there; diagnostics are marked where they are, with their messages. The
-// page's script and style are frontend/views/page/view.js and view.css, built in.
+// page's script and style are frontend/views/page/view.js and view.css, after
+// the tree's tree.js and tree.css, built in.
 //
 // The data is one JSON object in a <script type="application/json">
 // element, every '<' in it written \u003c: the file's name, the class and
 // member names, the diagnostics, the source text and the tree, flat in
-// pre-order (see view.js), written as the tree is walked. Positions in it
+// pre-order (see tree.js), written as the tree is walked. Positions in it
 // count the characters of the text as the page has it (UTF-16 units), not
 // bytes. The page draws only the source lines in view and the tree rows
 // whose parents are open, so that a program of megabytes stays usable.
@@ -204,7 +205,7 @@ void write_html(const ParsedFile& file, const EmitOptions& options, OutputBuffer
     sink.put("],\"source\":");
     if (file.source) json_string(sink, file.source->text(), true);
     else sink.put("null");
-    // With the caller's fields, each node has eight entries (see view.js).
+    // With the caller's fields, each node has eight entries (see tree.js).
     if (options.fields) sink.put(",\"stride\":8");
     sink.put(",\"tree\":");
     if (file.tree && file.source) {
