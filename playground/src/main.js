@@ -291,7 +291,8 @@ function drawTree() {
     holder.replaceChildren(fresh);
     return;
   }
-  const nodes = SysyTree.nodes(flatData(root, unitsOf(shown.text)));
+  // The core's document is not folded; the page view's tree is.
+  const nodes = SysyTree.nodes(flatData(root, unitsOf(shown.text), !doc.fold));
   const index = shown.index;
   const made = { nodes, mark: null, text: shown.text };
   made.mark = SysyTree.view(fresh, nodes, (at) => index.place(at), (i) => {

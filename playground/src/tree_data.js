@@ -27,8 +27,35 @@ export function unitsOf(text) {
   return (bytes) => map[Math.min(bytes, map.length - 1)];
 }
 
-// {kinds, members, tree, stride: 8} from the document's tree (null: none).
-export function flatData(tree, units) {
+// The members of a node in use: [key, value, kind] with kind 'child',
+// 'list' or 'value'; the analysis's facts apart.
+function membersOf(node) {
+  const members = [];
+  let fields = null;
+  for (const key of Object.keys(node)) {
+    if (frame.has(key)) continue;
+    const v = node[key];
+    if (isNode(v)) members.push([key, v, 'child']);
+    else if (Array.isArray(v) && v.length && isNode(v[0])) members.push([key, v, 'list']);
+    else if (facts.has(key) || (key === 'type' && !typeIsMember.has(node.kind))) (fields || (fields = {}))[key] = v;
+    else members.push([key, v, 'value']);
+  }
+  return { members, fields };
+}
+
+// The folding rule of the views (frontend/views/tree_view.h): a node whose
+// one member in use is a single child covering exactly its text is shown as
+// that child.
+function wrapped(node, members) {
+  if (members.length !== 1 || members[0][2] !== 'child') return null;
+  const inner = members[0][1];
+  const same = (a, b) => (a && a.offset) === (b && b.offset);
+  return same(inner.begin, node.begin) && same(inner.end, node.end) ? inner : null;
+}
+
+// {kinds, members, tree, stride: 8} from the document's tree (null: none),
+// folded unless `fold` is false or the document is folded already.
+export function flatData(tree, units, fold = true) {
   const kinds = [], members = [], kindIndex = new Map(), memberIndex = new Map();
   const intern = (list, index, name) => {
     let i = index.get(name);
@@ -41,31 +68,35 @@ export function flatData(tree, units) {
   // pushed in reverse so that they come out in order.
   const stack = [[tree, -1]];
   while (stack.length) {
-    const [node, member] = stack.pop();
+    let [node, member] = stack.pop();
+    let own = membersOf(node);
+    const folded = [];
+    for (let inner; fold && (inner = wrapped(node, own.members));) {
+      folded.push(intern(kinds, kindIndex, node.kind));
+      node = inner;
+      own = membersOf(node);
+    }
+    if (Array.isArray(node.folded)) for (const k of node.folded) folded.push(intern(kinds, kindIndex, k));
     const children = [];
     const values = [];
-    let fields = null;
-    for (const key of Object.keys(node)) {
-      if (frame.has(key)) continue;
-      const v = node[key];
-      if (isNode(v)) {
-        children.push([v, 2 * intern(members, memberIndex, key)]);
-      } else if (Array.isArray(v) && v.length && isNode(v[0])) {
+    for (const [key, v, what] of own.members) {
+      if (what === 'child') children.push([v, 2 * intern(members, memberIndex, key)]);
+      else if (what === 'list') {
         const code = 2 * intern(members, memberIndex, key) + 1;
         for (const c of v) children.push([c, code]);
-      } else if (facts.has(key) || (key === 'type' && !typeIsMember.has(node.kind))) {
-        (fields || (fields = {}))[key] = v;
       } else if (typeof v === 'boolean') {
         if (v) values.push(key);
       } else {
         values.push(String(v));
       }
     }
-    const folded = Array.isArray(node.folded) && node.folded.length
-      ? node.folded.map((k) => intern(kinds, kindIndex, k)) : 0;
+    // In the order of their text, as the views walk them (an operator's
+    // two operands are declared right first).
+    const at = (c) => (c[0].begin ? c[0].begin.offset : 0);
+    children.sort((a, b) => at(a) - at(b));
     flat.push(intern(kinds, kindIndex, node.kind), member,
       units(node.begin ? node.begin.offset : 0), units(node.end ? node.end.offset : 0),
-      children.length, values.length ? values.join(' ') : 0, folded, fields || 0);
+      children.length, values.length ? values.join(' ') : 0, folded.length ? folded : 0, own.fields || 0);
     for (let k = children.length - 1; k >= 0; k--) stack.push(children[k]);
   }
   return { kinds, members, tree: flat, stride: 8 };
