@@ -15,6 +15,8 @@
   const PART = { firstWayStdout: 0, firstWayStderr: 1, humanStderr: 2, diagnostics: 3, tree: 4, answer: 5, failure: 6 };
   const STATUS = { firstWay: 0, human: 1 };
   const URI = 'file:///playground.sy';
+  // What an update makes (entry.cpp's sysy_update).
+  const PARTS = { firstWay: 1, humanAndTree: 2, diagnostics: 4, all: 7 };
 
   const encoder = new TextEncoder();
   // A byte order mark is text like any other here: it stays.
@@ -85,7 +87,8 @@
 
     // The text as bytes (a string is taken as UTF-8) analysed, every result
     // in bytes: what the Node tests compare with the native programs.
-    updateBytes(bytes, uri = URI) {
+    // `wanted`: of PARTS, the results to make (the others are empty).
+    updateBytes(bytes, uri = URI, wanted = PARTS.all) {
       if (typeof bytes === 'string') bytes = encoder.encode(bytes);
       const name = encoder.encode(uri + '\0');
       this.call((m) => {
@@ -94,7 +97,7 @@
         m.HEAPU8.set(bytes, text);
         m.HEAPU8.set(name, where);
         try {
-          return m._sysy_update(text, bytes.length, where);
+          return m._sysy_update(text, bytes.length, where, wanted);
         } finally {
           m._free(text);
           m._free(where);
@@ -112,9 +115,15 @@
       };
     }
 
-    // The worker protocol's "update": see docs/playground.md.
-    update(text) {
-      const raw = this.updateBytes(text);
+    // The worker protocol's "update": see docs/playground.md. `params.only`
+    // ["diagnostics"] makes the diagnostics alone (and the analysis hover
+    // and code actions read), for an editor that wants them first; the
+    // other members are then null.
+    update(text, only) {
+      const diagnosticsOnly = Array.isArray(only) && only.length === 1 && only[0] === 'diagnostics';
+      const raw = this.updateBytes(text, URI, diagnosticsOnly ? PARTS.diagnostics : PARTS.all);
+      const diagnostics = JSON.parse(raw.published).diagnostics;
+      if (diagnosticsOnly) return { firstWay: null, human: null, diagnostics, tree: null, version: raw.version };
       const document = raw.tree ? JSON.parse(raw.tree) : null;
       const firstWay = { stdout: decoder.decode(raw.firstWay.stdout), stderr: decoder.decode(raw.firstWay.stderr),
                          status: raw.firstWay.status };
@@ -126,7 +135,7 @@
       return {
         firstWay,
         human: { stderr: decoder.decode(raw.human.stderr), status: raw.human.status },
-        diagnostics: JSON.parse(raw.published).diagnostics,
+        diagnostics,
         tree: document && document.tree !== null ? document : null,
         version: raw.version,
       };
@@ -154,7 +163,7 @@
     return value >>> 0;
   }
 
-  const api = { Core, URI };
+  const api = { Core, URI, PARTS };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.SysyCore = api;
 })(typeof self !== 'undefined' ? self : this);
