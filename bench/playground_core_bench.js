@@ -54,13 +54,13 @@ async function main() {
   let started = Date.now();
   const core = await Core.load(factory, wasm);
   console.log(`\ncompiled and started in ${Date.now() - started} ms\n`);
-  console.log('| lines | bytes | update, median | of which the core | outline | tree document |');
-  console.log('|---|---|---|---|---|---|');
+  console.log('| lines | bytes | update, median | of which the core | diagnostics alone | outline | tree document |');
+  console.log('|---|---|---|---|---|---|---|');
   for (const lines of smoke ? [100] : [1000, 10000]) {
     const text = program(lines);
     const runs = smoke ? 3 : lines >= 10000 ? 7 : 21;
     core.update(text);  // warm: the engine's optimising tier
-    const whole = [], inside = [];
+    const whole = [], inside = [], diagnostics = [];
     let raw;
     for (let i = 0; i < runs; ++i) {
       started = performance.now();
@@ -69,9 +69,12 @@ async function main() {
       started = performance.now();
       raw = core.updateBytes(text);
       inside.push(performance.now() - started);
+      started = performance.now();
+      core.update(text, ['diagnostics']);
+      diagnostics.push(performance.now() - started);
     }
     console.log(`| ${text.split('\n').length} | ${text.length} | ${median(whole).toFixed(1)} ms | ` +
-                `${median(inside).toFixed(1)} ms | ${kib(raw.firstWay.size)} | ${kib(raw.tree.length)} |`);
+                `${median(inside).toFixed(1)} ms | ${median(diagnostics).toFixed(1)} ms | ${kib(raw.firstWay.size)} | ${kib(raw.tree.length)} |`);
   }
 }
 

@@ -201,10 +201,10 @@ extern "C" {
 
 // Takes `text` (`length` bytes) as the playground's program; `uri` is what
 // the diagnostics and code actions call it (the worker's is
-// file:///playground.sy). 0, or -1 when it failed.
-// `parts`: which results to make, of 1 (the first way), 2 (the human
-// messages and the tree) and 4 (the diagnostics; hover and code actions
-// read their analysis); those left out are empty.
+// file:///playground.sy); `wanted`, which results to make, of 1 (the
+// first way), 2 (the human messages and the tree) and 4 (the diagnostics;
+// hover and code actions read their analysis): those left out are empty.
+// 0, or -1 when it failed.
 int sysy_update(const char* text, uint32_t length, const char* uri, int wanted) {
     latest.reset();
     for (std::string& part : parts) part.clear();
