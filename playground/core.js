@@ -124,7 +124,11 @@
       const raw = this.updateBytes(text, URI, diagnosticsOnly ? PARTS.diagnostics : PARTS.all);
       const diagnostics = JSON.parse(raw.published).diagnostics;
       if (diagnosticsOnly) return { firstWay: null, human: null, diagnostics, tree: null, version: raw.version };
-      const document = raw.tree ? JSON.parse(raw.tree) : null;
+      // The tree goes to the page as its JSON text: a string crosses to the
+      // page in one copy, where the parsed document is cloned node by node
+      // (at 10,000 lines, 20 MB of JSON: 400 ms), and the page reads it
+      // only when it draws the tree.
+      const document = raw.tree && !raw.tree.trimEnd().endsWith('"tree":null}') ? raw.tree : null;
       const firstWay = { stdout: decoder.decode(raw.firstWay.stdout), stderr: decoder.decode(raw.firstWay.stderr),
                          status: raw.firstWay.status };
       // An outline past 64 MB is cut there; `size` says how long it is.
@@ -136,7 +140,7 @@
         firstWay,
         human: { stderr: decoder.decode(raw.human.stderr), status: raw.human.status },
         diagnostics,
-        tree: document && document.tree !== null ? document : null,
+        tree: document,
         version: raw.version,
       };
     }

@@ -32,3 +32,6 @@ build_tree() {
 ensure_packages flex libfl-dev bison cmake make g++ libgtest-dev pkg-config libcli11-dev rapidjson-dev
 # The playground's WebAssembly core: Emscripten, whose optimiser needs acorn.
 ensure_packages emscripten node-acorn
+# The playground page's build (cmake/playground.cmake): npm installs CodeMirror
+# and esbuild into the build tree.
+command -v npm >/dev/null || ensure_packages nodejs npm

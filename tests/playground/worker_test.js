@@ -56,7 +56,7 @@ const table = [
     assert.match(a.result.firstWay.stdout, /^start\.\.\.\nCompUnit\n[^]*\nend\.\.\.\n$/);
     assert.strictEqual(a.result.human.stderr, '');
     assert.deepStrictEqual(a.result.diagnostics, []);
-    assert.strictEqual(a.result.tree.tree.kind, 'CompUnit');
+    assert.strictEqual(JSON.parse(a.result.tree).tree.kind, 'CompUnit');
   }],
   [{ method: 'hover', params: { line: 2, character: 10 } }, (a) => {
     assert.match(a.result.contents.value, /^const int N = 3\n/);

@@ -1,17 +1,14 @@
 // The page of --emit=html: the source on the left, the tree on the right.
-// The data block holds the source text and the tree in pre-order, seven
-// entries per node: class, member (2 x index + 1 for a list element; -1 for
-// the root), begin, end (in characters of the text), number of children,
-// value (0 for none) and the classes folded into it (0 for none); with
-// a stride of 8, an eighth: the caller's fields, an object (0 for none). Source
-// lines are drawn only where they are in view; tree rows only when their
-// parent is opened, so a big program costs little until it is explored.
+// The data block holds the source text and the tree in pre-order (its form:
+// tree.js, which the page carries before this script and which draws the
+// tree). Source lines are drawn only where they are in view; tree rows only
+// when their parent is opened, so a big program costs little until it is
+// explored.
 (function () {
   'use strict';
   const data = JSON.parse(document.getElementById('sysy-data').textContent);
   const text = data.source;
   const kinds = data.kinds;
-  const members = data.members;
   const $ = (id) => document.getElementById(id);
   const el = (tag, cls, content) => {
     const e = document.createElement(tag);
@@ -20,65 +17,12 @@
     return e;
   };
 
-  // ---- The tree ----
+  // ---- The tree (tree.js) ----
 
-  const flat = data.tree || [];
-  const stride = data.stride || 7;  // 8 with the caller's fields of each node
-  const count = flat.length / stride;
-  const kind = new Uint8Array(count);
-  const member = new Int32Array(count);
-  const begin = new Uint32Array(count);
-  const end = new Uint32Array(count);
-  const kids = new Uint32Array(count);
-  const parent = new Int32Array(count);
-  const depth = new Uint32Array(count);
-  const after = new Uint32Array(count);  // one past the node's last descendant
-  const value = new Array(count);
-  const folded = new Array(count);
-  const fields = new Array(count);
-  {
-    // No recursion: a tree may be thousands of levels deep.
-    const open = [];
-    const left = new Uint32Array(count);
-    for (let i = 0; i < count; i++) {
-      const o = stride * i;
-      kind[i] = flat[o];
-      member[i] = flat[o + 1];
-      begin[i] = flat[o + 2];
-      end[i] = flat[o + 3];
-      kids[i] = flat[o + 4];
-      value[i] = flat[o + 5] || '';
-      folded[i] = flat[o + 6] || null;
-      fields[i] = stride > 7 ? flat[o + 7] || null : null;
-      const up = open.length ? open[open.length - 1] : -1;
-      parent[i] = up;
-      depth[i] = up < 0 ? 0 : depth[up] + 1;
-      if (up >= 0) left[up]--;
-      left[i] = kids[i];
-      open.push(i);
-      while (open.length && left[open[open.length - 1]] === 0) after[open.pop()] = i + 1;
-    }
-  }
+  const nodes = SysyTree.nodes(data);
+  const { count, kind, begin, end, fields } = nodes;
+  const innermost = nodes.innermost;
   data.tree = null;
-
-  function* childrenOf(i) {
-    for (let c = i + 1; c < after[i]; c = after[c]) yield c;
-  }
-
-  // The innermost node whose text holds character `at`.
-  function innermost(at) {
-    if (!count || at < begin[0] || at >= end[0]) return count ? 0 : -1;
-    let n = 0;
-    for (;;) {
-      let inner = -1;
-      for (const c of childrenOf(n)) {
-        if (begin[c] <= at && at < end[c]) { inner = c; break; }
-        if (begin[c] > at) break;  // the children come in the order of their text
-      }
-      if (inner < 0) return n;
-      n = inner;
-    }
-  }
 
   // ---- The source ----
 
@@ -489,119 +433,10 @@
     select(innermost(at), false);
   });
 
-  // ---- Tree view: rows are made when their parent opens ----
+  // ---- Tree view: rows are made when their parent opens (tree.js) ----
 
   const tree = $('tree');
-  const rowOf = new Map();
-  const opened = new Uint8Array(count);
-  const shown = new Uint32Array(count);  // children with a row, per opened node
-  const chunk = 500;
-
-  function label(i) {
-    const row = el('div', 'row');
-    row.dataset.node = i;
-    row.setAttribute('role', 'treeitem');
-    row.style.paddingLeft = depth[i] * 16 + 4 + 'px';
-    row.appendChild(el('span', 'toggle', kids[i] ? '\u25b8' : ''));
-    if (member[i] >= 0 && (member[i] & 1) === 0) row.appendChild(el('span', 'member', members[member[i] >> 1] + ':'));
-    row.appendChild(el('span', 'kind', kinds[kind[i]]));
-    if (value[i]) {
-      const v = value[i].length > 80 ? value[i].slice(0, 79) + '\u2026' : value[i];
-      row.appendChild(el('span', 'value', v));
-    }
-    const extra = fields[i] ? Object.keys(fields[i]).map((k) => k + ': ' + fields[i][k]).join(', ') : '';
-    if (extra) row.appendChild(el('span', 'fields', extra));
-    if (text !== null) row.appendChild(el('span', 'at', position(begin[i])));
-    let title = kinds[kind[i]] + (value[i] ? ' ' + value[i] : '');
-    if (extra) title += '\n' + extra;
-    if (text !== null) title += '\n' + position(begin[i]) + '\u2013' + position(end[i]);
-    if (folded[i]) title += '\nfolded: ' + folded[i].map((k) => kinds[k]).join(' \u203a ');
-    row.title = title;
-    if (kids[i]) row.setAttribute('aria-expanded', 'false');
-    rowOf.set(i, row);
-    return row;
-  }
-
-  // The last row of what is shown of `i`'s subtree.
-  function lastRow(i) {
-    let row = rowOf.get(i);
-    while (row.nextElementSibling) {
-      const next = row.nextElementSibling;
-      const n = next.dataset.node;
-      const d = n !== undefined ? depth[Number(n)] : Number(next.dataset.depth);
-      if (d <= depth[i]) break;
-      row = next;
-    }
-    return row;
-  }
-
-  function showMore(i) {
-    const batch = document.createDocumentFragment();
-    let k = 0, made = 0;
-    for (const c of childrenOf(i)) {
-      if (k++ < shown[i]) continue;
-      if (made === chunk) break;
-      batch.appendChild(label(c));
-      made++;
-    }
-    shown[i] += made;
-    const anchor = lastRow(i);
-    const old = anchor.classList.contains('more') ? anchor : null;
-    const rest = kids[i] - shown[i];
-    if (rest > 0) {
-      const more = el('div', 'row more', '\u2026 ' + rest + ' more');
-      more.dataset.depth = depth[i] + 1;
-      more.dataset.more = i;
-      more.style.paddingLeft = (depth[i] + 1) * 16 + 4 + 'px';
-      batch.appendChild(more);
-    }
-    anchor.after(batch);
-    if (old) old.remove();
-  }
-
-  function open(i) {
-    if (!kids[i] || opened[i]) return;
-    opened[i] = 1;
-    shown[i] = 0;
-    const row = rowOf.get(i);
-    row.firstChild.textContent = '\u25be';
-    row.setAttribute('aria-expanded', 'true');
-    showMore(i);
-  }
-
-  function close(i) {
-    if (!opened[i]) return;
-    const row = rowOf.get(i);
-    const stop = lastRow(i).nextElementSibling;
-    for (let next = row.nextElementSibling; next && next !== stop;) {
-      const gone = next;
-      next = next.nextElementSibling;
-      if (gone.dataset.node !== undefined) {
-        const n = Number(gone.dataset.node);
-        opened[n] = 0;
-        rowOf.delete(n);
-      }
-      gone.remove();
-    }
-    opened[i] = 0;
-    row.firstChild.textContent = '\u25b8';
-    row.setAttribute('aria-expanded', 'false');
-  }
-
-  // Opens the way down to `i`, making its row.
-  function reveal(i) {
-    const path = [];
-    for (let n = parent[i]; n >= 0; n = parent[n]) path.push(n);
-    path.reverse();
-    for (const n of path) {
-      open(n);
-    }
-    for (const n of path.concat([i])) {
-      if (rowOf.has(n)) continue;
-      const up = parent[n];
-      while (!rowOf.has(n)) showMore(up);
-    }
-  }
+  const mark = SysyTree.view(tree, nodes, (at) => (text !== null ? position(at) : ''), (i) => select(i, true));
 
   // An analysed program's facts of the selected node, in the header: its
   // type and value, and the declaration its name refers to, which a click
@@ -652,59 +487,17 @@
   }
 
   function select(i, scrollSource) {
-    if (selected >= 0 && rowOf.has(selected)) rowOf.get(selected).classList.remove('selected');
     selected = i;
     showFacts(i);
+    mark(i);
     if (i < 0) { drawSource(false); return; }
-    reveal(i);
-    const row = rowOf.get(i);
-    row.classList.add('selected');
-    row.scrollIntoView({ block: 'nearest' });
     if (scrollSource && text !== null) scrollToLine(lineOf(begin[i]));
     drawSource(false);
   }
 
-  tree.addEventListener('click', (event) => {
-    const row = event.target.closest('.row');
-    if (!row) return;
-    if (row.dataset.more !== undefined) { showMore(Number(row.dataset.more)); return; }
-    const i = Number(row.dataset.node);
-    if (event.target.classList.contains('toggle')) {
-      if (opened[i]) close(i); else open(i);
-      return;
-    }
-    if (!opened[i]) open(i);
-    select(i, true);
-  });
-
-  tree.addEventListener('keydown', (event) => {
-    if (selected < 0) return;
-    const row = rowOf.get(selected);
-    let next = null;
-    if (event.key === 'ArrowDown') next = row.nextElementSibling;
-    else if (event.key === 'ArrowUp') next = row.previousElementSibling;
-    else if (event.key === 'ArrowRight') { open(selected); return; }
-    else if (event.key === 'ArrowLeft') {
-      if (opened[selected]) close(selected); else if (parent[selected] >= 0) select(parent[selected], true);
-      event.preventDefault();
-      return;
-    } else return;
-    event.preventDefault();
-    while (next && next.dataset.node === undefined) next = event.key === 'ArrowDown' ? next.nextElementSibling : next.previousElementSibling;
-    if (next) select(Number(next.dataset.node), true);
-  });
-
   // ---- Start ----
 
-  if (count) {
-    tree.setAttribute('role', 'tree');
-    tree.appendChild(label(0));
-    open(0);
-    // A small tree opens whole; a big one shows its top-level items.
-    if (count <= 1500) {
-      for (let i = 1; i < count; i++) if (rowOf.has(i)) open(i);
-    }
-  } else {
+  if (!count) {
     tree.appendChild(el('div', 'empty', text === null ? 'No tree: the file could not be read.'
       : 'No tree: the parse failed (see the marked place in the source).'));
   }
