@@ -15,6 +15,8 @@
   const PART = { firstWayStdout: 0, firstWayStderr: 1, humanStderr: 2, diagnostics: 3, tree: 4, answer: 5, failure: 6 };
   const STATUS = { firstWay: 0, human: 1 };
   const URI = 'file:///playground.sy';
+  // What an update makes (entry.cpp's sysy_update).
+  const PARTS = { firstWay: 1, humanAndTree: 2, diagnostics: 4, all: 7 };
 
   const encoder = new TextEncoder();
   // A byte order mark is text like any other here: it stays.
@@ -85,7 +87,8 @@
 
     // The text as bytes (a string is taken as UTF-8) analysed, every result
     // in bytes: what the Node tests compare with the native programs.
-    updateBytes(bytes, uri = URI) {
+    // `wanted`: of PARTS, the results to make (the others are empty).
+    updateBytes(bytes, uri = URI, wanted = PARTS.all) {
       if (typeof bytes === 'string') bytes = encoder.encode(bytes);
       const name = encoder.encode(uri + '\0');
       this.call((m) => {
@@ -94,7 +97,7 @@
         m.HEAPU8.set(bytes, text);
         m.HEAPU8.set(name, where);
         try {
-          return m._sysy_update(text, bytes.length, where);
+          return m._sysy_update(text, bytes.length, where, wanted);
         } finally {
           m._free(text);
           m._free(where);
@@ -112,9 +115,15 @@
       };
     }
 
-    // The worker protocol's "update": see docs/playground.md.
-    update(text) {
-      const raw = this.updateBytes(text);
+    // The worker protocol's "update": see docs/playground.md. `params.only`
+    // ["diagnostics"] makes the diagnostics alone (and the analysis hover
+    // and code actions read), for an editor that wants them first; the
+    // other members are then null.
+    update(text, only) {
+      const diagnosticsOnly = Array.isArray(only) && only.length === 1 && only[0] === 'diagnostics';
+      const raw = this.updateBytes(text, URI, diagnosticsOnly ? PARTS.diagnostics : PARTS.all);
+      const diagnostics = JSON.parse(raw.published).diagnostics;
+      if (diagnosticsOnly) return { firstWay: null, human: null, diagnostics, tree: null, version: raw.version };
       // The tree goes to the page as its JSON text: a string crosses to the
       // page in one copy, where the parsed document is cloned node by node
       // (at 10,000 lines, 20 MB of JSON: 400 ms), and the page reads it
@@ -130,7 +139,7 @@
       return {
         firstWay,
         human: { stderr: decoder.decode(raw.human.stderr), status: raw.human.status },
-        diagnostics: JSON.parse(raw.published).diagnostics,
+        diagnostics,
         tree: document,
         version: raw.version,
       };
@@ -158,7 +167,7 @@
     return value >>> 0;
   }
 
-  const api = { Core, URI };
+  const api = { Core, URI, PARTS };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.SysyCore = api;
 })(typeof self !== 'undefined' ? self : this);

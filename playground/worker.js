@@ -1,7 +1,8 @@
 // The playground's worker: loads the core (sysy-core.js, sysy-core.wasm,
 // core.js, all beside this file) and answers the page. The page posts
 // {id, method, params}; the answer is {id, result} or {id, error: {message}}.
-// Methods: "update" {text}, "hover" {line, character}, "codeActions"
+// Methods: "update" {text} (with only: ["diagnostics"], the diagnostics
+// alone, the other members null), "hover" {line, character}, "codeActions"
 // {range} (docs/playground.md). Messages are answered one at a time, in
 // the order they came.
 'use strict';
@@ -19,7 +20,7 @@ function answer(core, method, params) {
   switch (method) {
     case 'update':
       if (typeof params.text !== 'string') throw new Error('update: text must be a string');
-      return core.update(params.text);
+      return core.update(params.text, params.only);
     case 'hover': return core.hover(params);
     case 'codeActions':
       if (!params.range || !params.range.start || !params.range.end) throw new Error('codeActions: a range is needed');

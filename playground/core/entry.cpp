@@ -201,17 +201,26 @@ extern "C" {
 
 // Takes `text` (`length` bytes) as the playground's program; `uri` is what
 // the diagnostics and code actions call it (the worker's is
-// file:///playground.sy). 0, or -1 when it failed.
-int sysy_update(const char* text, uint32_t length, const char* uri) {
+// file:///playground.sy); `wanted`, which results to make, of 1 (the
+// first way), 2 (the human messages and the tree) and 4 (the diagnostics;
+// hover and code actions read their analysis): those left out are empty.
+// 0, or -1 when it failed.
+int sysy_update(const char* text, uint32_t length, const char* uri, int wanted) {
     latest.reset();
     for (std::string& part : parts) part.clear();
+    statuses[first_way_status] = statuses[human_status] = 0;
+    stdout_size = 0;
+    stdout_hash = 0;
     const bool done = guarded([&] {
         std::string program(text, length);
         const std::string path = sysy::server::path_of_uri(uri);
         file_name = path.substr(path.find_last_of('/') + 1);
-        statuses[first_way_status] = first_way(program, parts[first_way_stdout], parts[first_way_stderr]);
-        statuses[human_status] = human_and_tree(program, parts[human_stderr], parts[tree_document]);
-        latest = sysy::server::analyse(uri, path, ++version, std::move(program));
+        if (wanted & 1)
+            statuses[first_way_status] = first_way(program, parts[first_way_stdout], parts[first_way_stderr]);
+        if (wanted & 2) statuses[human_status] = human_and_tree(program, parts[human_stderr], parts[tree_document]);
+        ++version;
+        if (!(wanted & 4)) return;
+        latest = sysy::server::analyse(uri, path, version, std::move(program));
         sysy::server::JsonBuffer buffer;
         sysy::server::JsonWriter writer(buffer);
         sysy::server::write_diagnostics(*latest, client(), writer);

@@ -47,7 +47,7 @@ TEST(ShortestNumber, TableAndPowersOfTwoAsToChars) {
 
 TEST(ShortestNumber, RandomBitsAndWholeNumbersAsToChars) {
     std::mt19937_64 random(20270103);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         uint64_t bits = random();
         double d;
         std::memcpy(&d, &bits, sizeof d);

@@ -71,6 +71,12 @@ const table = [
     assert.strictEqual(a.result.firstWay.status, 0);
     assert.deepStrictEqual(a.result.diagnostics, []);
   }],
+  // The diagnostics alone, first; hover reads their analysis.
+  [{ method: 'update', params: { text: 'int main() { int b = 1; return b }\n', only: ['diagnostics'] } }, (a) => {
+    assert.deepStrictEqual([a.result.firstWay, a.result.human, a.result.tree], [null, null, null]);
+    assert.deepStrictEqual(a.result.diagnostics.map((d) => d.code), ['syntax_error']);
+  }],
+  [{ method: 'hover', params: { line: 0, character: 31 } }, (a) => assert.match(a.result.contents.value, /^int b\n/)],
   [{ method: 'format', params: {} }, (a) => assert.match(a.error.message, /unknown method: format/)],
   [{ method: 'update', params: { text: 42 } }, (a) => assert.match(a.error.message, /text must be a string/)],
   [{ method: 'update' }, (a) => assert.match(a.error.message, /params must be an object/)],
