@@ -34,34 +34,19 @@ function say(message, kind) {
   status.className = kind || '';
 }
 
-// ---- The updates: one in flight, the newest text next ----
+// ---- The updates: one at a time, the newest text next ----
 
 // The text of the answers shown, the answers, and the changes made to the
 // editor's text since (to place the answers in the text as it is now).
 let shown = null;
-let inFlight = null;    // {text, changes, typedAt}
-let again = false;      // the text changed while an update was in flight
+let inFlight = null;    // the text whose diagnostics are awaited: {text, changes, typedAt}
+let pumping = false;    // an update of some kind is awaited
+let restTimer = 0;      // a whole update waits for a pause in the typing
+const bigText = 100000; // characters
 let typedAt = 0;
 const fromTree = Annotation.define();
 const timings = [];     // keystroke to diagnostics shown, in ms, the last 100
 let readyAt = 0;        // the first answers shown, in ms from the page's start
-
-function send() {
-  const text = view.state.doc.toString();
-  const mine = { text, changes: ChangeSet.empty(text.length), typedAt };
-  inFlight = mine;
-  say('Checking\u2026', 'busy');
-  inFlight.done = checker.call('update', { text }).then((result) => {
-    inFlight = null;
-    show(mine, result);
-    if (again) { again = false; send(); }
-  }, (error) => {
-    // The text's answers are this message: the marks of an older text go.
-    inFlight = null;
-    show(mine, null, String(error.message));
-    if (again) { again = false; send(); }
-  });
-}
 
 // When the last key went down: a keystroke's time starts there.
 let keyAt = -Infinity;
@@ -71,12 +56,76 @@ function edited(changes) {
   const at = performance.now();
   typedAt = at - keyAt < 1000 ? keyAt : at;
   if (shown) shown.changes = shown.changes.compose(changes);
-  if (inFlight) {
-    inFlight.changes = inFlight.changes.compose(changes);
-    again = true;
-  } else {
-    send();
+  if (inFlight) inFlight.changes = inFlight.changes.compose(changes);
+  pump();
+}
+
+// Asks the worker for what is missing, one request at a time, until the
+// answers are of the text as it is: first the diagnostics alone (a tenth
+// of the work), then their fix-its, then the rest (the outputs and the
+// tree) when a panel shows it. The worker answers in order, each for the
+// last text it was given, so a request waits for the one before.
+async function pump() {
+  if (pumping) return;
+  pumping = true;
+  try {
+    for (;;) {
+      if (!shown || !shown.changes.empty) {
+        const text = view.state.doc.toString();
+        const mine = { text, changes: ChangeSet.empty(text.length), typedAt };
+        inFlight = mine;
+        say('Checking\u2026', 'busy');
+        let result = null, failure;
+        try {
+          result = await checker.call('update', { text, only: ['diagnostics'] });
+        } catch (error) {
+          failure = String(error.message);  // the text's answer: the marks of an older text go
+        }
+        inFlight = null;
+        show(mine, result, failure);
+        if (!failure && shown.diagnostics.length) await askFixes(shown);
+      } else if (!shown.failure && !shown.whole && current !== 'problems') {
+        const mine = shown;
+        // A big text's whole update waits for a pause in the typing: it
+        // would hold back the next keystroke's diagnostics.
+        const quiet = performance.now() - typedAt;
+        if (mine.text.length > bigText && quiet < 300) {
+          clearTimeout(restTimer);
+          restTimer = setTimeout(() => { restTimer = 0; pump(); }, 300 - quiet);
+          break;
+        }
+        let result = null;
+        try {
+          result = await checker.call('update', { text: mine.text });
+        } catch (error) {
+          mine.restFailure = String(error.message);
+        }
+        mine.whole = true;
+        if (result) Object.assign(mine.result, { firstWay: result.firstWay, human: result.human, tree: result.tree });
+        panels.output.dirty = panels.messages.dirty = panels.tree.dirty = true;
+        if (shown === mine) drawPanel(true);
+      } else {
+        break;
+      }
+    }
+  } finally {
+    pumping = false;
   }
+}
+
+// The fix-its of the text shown.
+async function askFixes(mine) {
+  let actions;
+  try {
+    actions = await checker.call('codeActions', {
+      range: { start: { line: 0, character: 0 }, end: { line: mine.index.starts.length, character: 0 } },
+    });
+  } catch (error) {
+    return;
+  }
+  if (shown !== mine || !Array.isArray(actions)) return;
+  mine.actions = actions;
+  putDiagnostics();
 }
 
 // An offset of the shown text, in the editor's text as it is now.
@@ -118,17 +167,6 @@ function show(sent, result, failure) {
   document.body.dataset.version = String(Number(document.body.dataset.version || 0) + 1);
   if (!document.body.dataset.ready) readyAt = performance.now();
   document.body.dataset.ready = 'true';
-  // The fix-its, asked before the next text goes: the worker answers for
-  // the last text it was given.
-  if (diagnostics.length && !again) {
-    checker.call('codeActions', {
-      range: { start: { line: 0, character: 0 }, end: { line: index.starts.length, character: 0 } },
-    }).then((actions) => {
-      if (!shown || shown.result !== result || !Array.isArray(actions)) return;
-      shown.actions = actions;
-      putDiagnostics();
-    }, () => {});
-  }
 }
 
 // The code actions that fix diagnostic d.
@@ -231,6 +269,7 @@ function choosePanel(name) {
     $(tab.dataset.panel).hidden = !on;
   }
   drawPanel();
+  pump();
 }
 
 // A panel shows this much of a stream; the rest is there to copy.
@@ -251,6 +290,9 @@ function drawPanel(afterUpdate) {
   clearTimeout(treeTimer);
   treeTimer = 0;
   if (!shown || !panels[current].dirty) return;
+  // The outputs and the tree come with the text's whole update (pump):
+  // until then the panel shows the last ones it had.
+  if (current !== 'problems' && !shown.whole && !shown.failure) return;
   const doc = shown.result.tree;
   if (current === 'tree' && afterUpdate && typeof doc === 'string' && doc.length > bigTree) {
     treeTimer = setTimeout(() => { treeTimer = 0; drawPanel(false); }, 300);
@@ -258,7 +300,8 @@ function drawPanel(afterUpdate) {
   }
   panels[current].dirty = false;
   const r = shown.result;
-  const none = shown.failure ? { stdout: '', stderr: '(none: ' + shown.failure + ')', status: '\u2014' } : {};
+  const failure = shown.failure || shown.restFailure;
+  const none = failure ? { stdout: '', stderr: '(none: ' + failure + ')', status: '\u2014' } : {};
   if (current === 'output') {
     const first = r.firstWay || none;
     putStream('first-stdout', first.stdout);
@@ -286,7 +329,8 @@ function drawTree() {
   if (typeof doc === 'string') doc = JSON.parse(doc);
   const root = doc && typeof doc === 'object' ? doc.tree : null;
   if (!root) {
-    fresh.appendChild(el('div', 'empty', shown.failure ? 'No tree: ' + shown.failure + '.'
+    const failure = shown.failure || shown.restFailure;
+    fresh.appendChild(el('div', 'empty', failure ? 'No tree: ' + failure + '.'
       : 'No tree: the parse failed (see the problems).'));
     holder.replaceChildren(fresh);
     return;
@@ -317,7 +361,8 @@ function markCursor() {
 // ---- Hover: the server's answer for a name ----
 
 const hover = hoverTooltip(async (editor, pos) => {
-  if (inFlight) await inFlight.done;
+  // Asked behind an update of the same text at most: the worker answers on
+  // the last text it was given.
   if (!shown || !shown.changes.empty || inFlight) return null;
   const mine = shown;
   let answer;
@@ -457,5 +502,5 @@ window.playground = {
   diagnostics: () => (shown ? shown.diagnostics.map((d) => ({ from: now(d.from, 1), to: now(d.to, -1), severity: d.severity, message: d.message })) : []),
   result: () => (shown ? shown.result : null),
   // The answers shown are of the text as it is, and none is awaited.
-  settled: () => !inFlight && !!shown && shown.changes.empty && !treeTimer,
+  settled: () => !pumping && !!shown && shown.changes.empty && !treeTimer && !restTimer,
 };
