@@ -84,15 +84,12 @@ template <class T> char* write_shortest(char* out, T value, int most_digits) {
         *out++ = '0';
         return out;
     }
-    Decimal found;
-    for (int digits = 1; digits <= most_digits && found.digits.empty(); ++digits) {
+    // A decimal of `digits` digits that reads back as the value, or none.
+    auto candidate = [value](int digits) {
         char text[48];
         std::snprintf(text, sizeof text, "%.*e", digits - 1, static_cast<double>(value));
         Decimal nearest = decimal_of(text);
-        if (reads_back(nearest, value)) {
-            found = nearest;
-            break;
-        }
+        if (reads_back(nearest, value)) return nearest;
         // Next to a power of two the interval that reads back is lopsided:
         // a neighbour of the nearest may lie in it when the nearest does not.
         Decimal below = step(nearest, -1), above = step(nearest, +1);
@@ -100,13 +97,21 @@ template <class T> char* write_shortest(char* out, T value, int most_digits) {
         if (below_ok && above_ok) {
             long double lo = std::strtold(scientific(below).c_str(), nullptr);
             long double hi = std::strtold(scientific(above).c_str(), nullptr);
-            found = value - lo <= hi - value ? below : above;
-        } else if (below_ok) {
-            found = below;
-        } else if (above_ok) {
-            found = above;
+            return value - lo <= hi - value ? below : above;
         }
+        if (below_ok) return below;
+        if (above_ok) return above;
+        return Decimal{};
+    };
+    // Where some decimal of n digits reads back, one of n + 1 does (the
+    // same with a 0 more): the fewest digits are found by halving.
+    int fewest = 1, most = most_digits;
+    while (fewest < most) {
+        const int middle = (fewest + most) / 2;
+        if (candidate(middle).digits.empty()) fewest = middle + 1;
+        else most = middle;
     }
+    Decimal found = candidate(fewest);
     while (found.digits.size() > 1 && found.digits.back() == '0') found.digits.pop_back();
     std::string s = scientific(found), f = fixed(found);
     // A whole number written fixed is written exactly, as to_chars does:
