@@ -213,7 +213,15 @@ async function run() {
       ];
       for (const text of hostile) {
         await load(page, text);
-        for (const panel of ['problems', 'tree', 'output', 'messages']) await page.click('[data-panel="' + panel + '"]');
+        for (const panel of ['problems', 'tree', 'output', 'messages']) {
+          await page.click('[data-panel="' + panel + '"]');
+          await settle(page);
+        }
+        if (text.startsWith('int main() { return (((')) {
+          const said = await page.evaluate(() => document.getElementById('status').textContent +
+            ' / ' + document.getElementById('problems').textContent);
+          check(/nested too deeply|error/.test(said), 'a program too deep for the core gets an answer: ' + said.slice(0, 160));
+        }
       }
       check(await page.evaluate(() => window.pwned === undefined && !document.querySelector('#side img, #side svg, #side b, #side script')),
         'hostile programs show as text and run nothing');
