@@ -58,7 +58,7 @@ Decimal step(Decimal d, int by) {
 std::string scientific(const Decimal& d) {
     std::string s(1, d.digits[0]);
     if (d.digits.size() > 1) s += "." + d.digits.substr(1);
-    char exponent[8];
+    char exponent[16];  // room for any int, as the compiler counts
     std::snprintf(exponent, sizeof exponent, "e%c%02d", d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
     return s + exponent;
 }
