@@ -74,7 +74,12 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it, int only, bool a
             reach = reach == need ? std::numeric_limits<size_t>::max() / 2 : reach - wrong_index;
         }
         Edit costed = edit;
-        if (report_it) costed.cost += 6 * static_cast<int>(pointless);
+        // A ';' lost at the end of a line is what it looks like, even where
+        // the statement it ends does nothing.
+        const bool line_end = edit.what == EditKind::insert && edit.kind == k_.semicolon && edit.at > 0 &&
+                              edit.at < all.size() && all[edit.at].source >= 0 && all[edit.at - 1].source >= 0 &&
+                              source_.position(all[edit.at - 1].end).line < source_.position(all[edit.at].begin).line;
+        if (report_it && !line_end) costed.cost += 6 * static_cast<int>(pointless);
         if (reach > best_reach) {
             best_reach = reach;
             found.clear();
@@ -124,8 +129,16 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it, int only, bool a
         // Two tokens the wrong way round (before a deletion at the same cost:
         // it keeps every token).
         if (at + 1 < all.size() && !takes(all[at + 1].kind)) continue;  // neither a swap nor taking it out helps
+        // Never across a statement's end or a line: a token moved over a ';',
+        // '{' or '}', or onto another line, mends nothing a person wrote.
+        auto ends_statement = [&](int kind) { return kind == k_.semicolon || kind == k_.blb || kind == k_.brb; };
+        // But a head's ')' written after the body's '{' (`main({)`) moves
+        // no token of one statement into another.
+        auto braced_head = [&](size_t i) { return all[i].kind == k_.blb && all[i + 1].kind == k_.rb; };
         if (report_it && at + 1 < all.size() && all[at + 1].kind != k_.end && all[at + 1].kind != here.kind &&
-            here.source >= 0 && all[at + 1].source >= 0)
+            here.source >= 0 && all[at + 1].source >= 0 &&
+            source_.position(here.begin).line == source_.position(all[at + 1].end).line &&
+            ((!ends_statement(here.kind) && !ends_statement(all[at + 1].kind)) || braced_head(at)))
             consider({EditKind::swap, at, 0, 3 + back});
         consider({EditKind::remove, at, 0, (repeated ? 0 : structure ? 5 : 3) + back});
     }
