@@ -284,9 +284,14 @@ void driver::recover_after_error() {
         held_.erase(first);
     }
     recovery::Options options;
-    // One past the limit: the engine keeps it out and says there were more.
-    options.error_limit = diagnostics.error_limit() ? static_cast<unsigned>(diagnostics.error_limit()) + 1 : 0;
+    // Past the limit recovery goes on, so that the engine can say how many
+    // more there were; up to a bound, so that a file of nothing but errors
+    // costs what the limit lets through and that bound, not all of them.
+    constexpr unsigned counted_past_limit = 1000;
+    options.error_limit =
+        diagnostics.error_limit() ? static_cast<unsigned>(diagnostics.error_limit()) + counted_past_limit : 0;
     recovery::Result repaired = recovery::recover(*parser_tables, tokens, *source, established, options);
+    if (repaired.stopped) diagnostics.set_count_partial();
 
     // The repaired stream through the parser again, for the tree.
     replay_.clear();

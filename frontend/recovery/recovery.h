@@ -37,7 +37,8 @@ struct Placed {
 
 struct Options {
     // Errors reported at most (0: no bound); at the next one recovery stops
-    // and the rest of the file is left out.
+    // and the rest of the file is left out (the driver asks for more than
+    // the engine shows, to count those it hides).
     unsigned error_limit = 20;
 };
 

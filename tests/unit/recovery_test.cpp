@@ -85,4 +85,43 @@ TEST(Recovery, TheErrorLimitBoundsTheReports) {
     EXPECT_EQ(errors_of(sysy::parse_text(text, "a.sy", few)), 50u);
 }
 
+// The note past the limit counts every error hidden, syntax errors and the
+// scanner's alike, as a run without a limit reports them; past a bound of
+// hidden errors recovery stops and the note says "more than".
+TEST(Recovery, TheErrorLimitCountsWhatItHides) {
+    auto program = [](int errors, const char* line) {
+        std::string text = "int main() {\n  int x;\n";
+        for (int i = 0; i < errors; ++i) text += line;
+        return text + "  return 0;\n}\n";
+    };
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string more;  // the last note's message; empty: none
+    };
+    const std::string six = program(6, "  x = ;\n");
+    const std::string mixed = program(4, "  x = 1 +;\n  x = 2 @;\n  if (x) {\n  x = (1;\n  }\n");
+    for (const Case& c : {Case{six, 2, "too many errors: 4 more not shown (the error limit is 2)"},
+                          Case{six, 5, "too many errors: 1 more not shown (the error limit is 5)"},
+                          Case{six, 6, ""}, Case{six, 1, "too many errors: 5 more not shown (the error limit is 1)"},
+                          Case{mixed, 3, "too many errors: 9 more not shown (the error limit is 3)"},
+                          Case{program(1100, "  x = ;\n"), 20,
+                               "too many errors: more than 1000 more not shown (the error limit is 20)"}}) {
+        sysy::ParseOptions options;
+        options.error_limit = 0;
+        const size_t all = errors_of(sysy::parse_text(c.text, "a.sy", options));
+        options.error_limit = c.limit;
+        sysy::ParseResult r = sysy::parse_text(c.text, "a.sy", options);
+        SCOPED_TRACE(c.more);
+        EXPECT_EQ(errors_of(r), std::min(all, c.limit));
+        ASSERT_FALSE(r.diagnostics.empty());
+        const sysy::Diagnostic& last = r.diagnostics.back();
+        EXPECT_EQ(last.kind == sysy::DiagnosticKind::too_many_errors ? last.message : "", c.more);
+        if (c.more.find("more than") == std::string::npos && !c.more.empty()) {
+            EXPECT_EQ(c.more, "too many errors: " + std::to_string(all - c.limit) +
+                                  " more not shown (the error limit is " + std::to_string(c.limit) + ")");
+        }
+    }
+}
+
 }  // namespace
