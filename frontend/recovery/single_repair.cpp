@@ -12,6 +12,7 @@ namespace recovery {
 // `only`, if given, is the one repair to consider: that token put in before
 // the wrong one; `apply` false reports the repair without making it.
 bool Recoverer::try_single(const Placed& wrong, bool report_it, int only, bool apply) {
+    if (only < 0 && apply && try_logic_group(wrong, report_it)) return true;
     std::vector<Placed> window(stream_.begin() + static_cast<std::ptrdiff_t>(settled_), stream_.end());
     std::vector<Placed> ahead = peek(look_ahead);
     const std::vector<Placed> beyond = peek(look_ahead + 1);
@@ -284,6 +285,11 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it, int only, bool a
         }
     }
 
+    // Offered only where it mends, said as checked.
+    if (report_it && !d.fixits.empty()) {
+        if (d.fixits.size() == 1 && fix_holds(d.fixits.front(), wrong)) d.fixits.front().verified = options_.scan != nullptr;
+        else d.fixits.clear();
+    }
     if (!apply) {
         if (report_it) report(std::move(d), std::move(notes));
         return true;
