@@ -124,4 +124,40 @@ TEST(Recovery, TheErrorLimitCountsWhatItHides) {
     }
 }
 
+// A fix-it is offered only where the text with it applied parses on past
+// it to the end of its statement on its line; those offered are marked as
+// checked. A ')' that would close the condition before its '(' call, or a
+// swap that is not the whole mistake, is left out; the message stays.
+TEST(Recovery, FixItsAreOfferedOnlyWhereTheyMend) {
+    struct Case {
+        const char* text;
+        const char* message;      // the first error's
+        const char* replacement;  // its fix-it's, or null for none
+    };
+    for (const Case& c : {
+             Case{"int main() {\n  int a = 1\n  return a;\n}\n", "expected ';' at end of declaration", ";"},
+             Case{"int main() {\n  int a;\n  a = (1 + 2;\n  return a;\n}\n", "expected ')'", ")"},
+             Case{"int main() {\n  int a;\n  a = 1;;\n  a = a a;\n  return a;\n}\n", "extraneous identifier 'a'", ""},
+             Case{"int main() {\n  int d;\n  ( if!d) {\n  }\n  return 0;\n}\n", "expected 'if' before '(', not after it",
+                  "if ("},
+             Case{"int main() {\n  int c;\n  if (c == 32 || c == 10(c {\n    c = 1;\n  }\n  return c;\n}\n",
+                  "expected ')'", nullptr},
+             Case{"int main() {\n  int a, b, c;\n  if ((a > 0 || b > 0) && c > 0) {\n  }\n  return 0;\n}\n",
+                  "unexpected '>', expected ')'", nullptr},
+         }) {
+        sysy::ParseResult r = sysy::parse_text(c.text, "a.sy");
+        SCOPED_TRACE(c.text);
+        ASSERT_FALSE(r.diagnostics.empty());
+        const sysy::Diagnostic& first = r.diagnostics.front();
+        EXPECT_EQ(first.message, c.message);
+        if (!c.replacement) {
+            EXPECT_TRUE(first.fixits.empty());
+            continue;
+        }
+        ASSERT_EQ(first.fixits.size(), 1u);
+        EXPECT_EQ(first.fixits.front().replacement, c.replacement);
+        EXPECT_TRUE(first.fixits.front().verified);
+    }
+}
+
 }  // namespace
