@@ -14,7 +14,12 @@ bool Recoverer::try_logic_group(const Placed& wrong, bool report_it) {
         return kind == k_.and_ || kind == k_.or_ || kind == k_.lt || kind == k_.gt || kind == k_.le ||
                kind == k_.ge || kind == k_.equ || kind == k_.ne;
     };
-    if (!logic(wrong.kind)) return false;
+    if (!logic(wrong.kind) || stream_.empty()) return false;
+    // Standing between two operands, as an operator: after one that ends.
+    const int before = stream_.back().kind;
+    if (!(before == k_.identifier || before == k_.intconst || before == k_.floatconst || before == k_.rb ||
+          before == k_.mrb))
+        return false;
     std::vector<Placed> window(stream_.begin() + static_cast<std::ptrdiff_t>(settled_), stream_.end());
     const std::vector<Placed> ahead = peek(fix_reach);
     // The group: from the wrong token to the bracket that closes the one it

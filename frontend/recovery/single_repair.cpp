@@ -133,9 +133,14 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it, int only, bool a
         // Never across a statement's end or a line: a token moved over a ';',
         // '{' or '}', or onto another line, mends nothing a person wrote.
         auto ends_statement = [&](int kind) { return kind == k_.semicolon || kind == k_.blb || kind == k_.brb; };
-        // But a head's ')' written after the body's '{' (`main({)`) moves
-        // no token of one statement into another.
-        auto braced_head = [&](size_t i) { return all[i].kind == k_.blb && all[i + 1].kind == k_.rb; };
+        // But a head's ')' written after the body's '{' (`main({)`), or a
+        // ')' or ']' after its statement's ';' (`f(a;)`), moves no token of
+        // one statement into another.
+        auto braced_head = [&](size_t i) {
+            int first = all[i].kind, second = all[i + 1].kind;
+            return (first == k_.blb && second == k_.rb) ||
+                   (first == k_.semicolon && (second == k_.rb || second == k_.mrb));
+        };
         if (report_it && at + 1 < all.size() && all[at + 1].kind != k_.end && all[at + 1].kind != here.kind &&
             here.source >= 0 && all[at + 1].source >= 0 &&
             source_.position(here.begin).line == source_.position(all[at + 1].end).line &&
