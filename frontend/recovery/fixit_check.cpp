@@ -21,10 +21,13 @@ bool Recoverer::fix_holds(const sysy::FixIt& fix, const Placed& wrong) const {
     while (hi < all.size() && !(all[hi].source >= 0 && all[hi].begin >= fix.range.end)) ++hi;
     if (hi == all.size()) return false;
     size_t last = all[hi].kind == k_.end ? hi : hi + 1;  // one past the tokens scanned again
-    for (size_t i = lo; i < last; ++i)
-        if (all[i].source < 0) return false;  // a token an earlier repair made up: no text to scan
     const uint32_t begin = std::min(all[lo].begin, fix.range.begin);
     const uint32_t end = last > lo ? std::max(all[last - 1].end, fix.range.end) : fix.range.end;
+    // The tokens of a rewritten timing statement share its text: all of
+    // them are in what is scanned again.
+    while (last < all.size() && all[last].kind != k_.end && all[last].begin < end) ++last;
+    for (size_t i = lo; i < last; ++i)
+        if (all[i].source < 0) return false;  // a token an earlier repair made up: no text to scan
     std::string text(source_.text_of({begin, fix.range.begin}));
     text += fix.replacement;
     text += source_.text_of({fix.range.end, end});
