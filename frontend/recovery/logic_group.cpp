@@ -3,7 +3,8 @@
 // c)`) or in another expression, the first of them is the error; the others
 // of the same group are the same mistake. Where the parse goes on with each
 // of them taken for an arithmetic operator up to the end of the group (the
-// bracket that closes it, or the end of the statement), that is the repair:
+// bracket that closes it and what an operator joins to it, or the end of
+// the statement), that is the repair:
 // one error with its note for the construct, not one per operator.
 #include "recoverer.h"
 
@@ -23,7 +24,12 @@ bool Recoverer::try_logic_group(const Placed& wrong, bool report_it) {
     std::vector<Placed> window(stream_.begin() + static_cast<std::ptrdiff_t>(settled_), stream_.end());
     const std::vector<Placed> ahead = peek(fix_reach);
     // The group: from the wrong token to the bracket that closes the one it
-    // stands in, or to a ';', '{' or '}' outside any bracket opened in it.
+    // stands in, or to a ';', '{' or '}' outside any bracket opened in it;
+    // and on past that bracket where an operator joins it to more (`(a &&
+    // b) || (c && d)`: one expression, one mistake).
+    auto joins = [&](int kind) {
+        return logic(kind) || kind == k_.add || kind == k_.sub || kind == k_.mul || kind == k_.div || kind == k_.mod;
+    };
     std::vector<Placed> edited{Placed{k_.add, -1, wrong.begin, wrong.begin}};
     size_t taken = 0;  // tokens of `ahead` in the group
     bool closed = false;
@@ -31,7 +37,10 @@ bool Recoverer::try_logic_group(const Placed& wrong, bool report_it) {
         const Placed& p = ahead[taken];
         if (p.kind == k_.end) break;
         if (p.kind == k_.lb || p.kind == k_.mlb) ++depth;
-        if ((p.kind == k_.rb || p.kind == k_.mrb) && --depth < 0) closed = true;
+        if ((p.kind == k_.rb || p.kind == k_.mrb) && --depth < 0) {
+            closed = !(taken + 1 < ahead.size() && joins(ahead[taken + 1].kind));
+            depth = 0;
+        }
         if (depth == 0 && (p.kind == k_.semicolon || p.kind == k_.blb || p.kind == k_.brb)) closed = true;
         edited.push_back(logic(p.kind) ? Placed{k_.add, -1, p.begin, p.begin} : p);
     }

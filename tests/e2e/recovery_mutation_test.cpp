@@ -353,6 +353,38 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
     EXPECT_LE(f.triple_errors / (3.0 * f.triples), 1.2);
 }
 
+// The corpus's programs that the grammar rejects (expected.tsv gives their
+// established line) use '&&' or '!=' inside parentheses, each in one
+// construct: one error each, at its first operator, with the note saying
+// why.
+TEST(RecoveryMutation, TheCorpusProgramsTheGrammarRejectsGiveOneErrorEach) {
+    const std::filesystem::path corpus = SYSY_CORPUS_DIR;
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    std::ifstream table(corpus / "expected.tsv");
+    std::string row;
+    int rejected = 0;
+    while (std::getline(table, row)) {
+        std::vector<std::string> fields;
+        std::stringstream cells(row);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        if (fields.size() < 5 || fields[4].empty() || fields[0] == "file") continue;
+        ++rejected;
+        SCOPED_TRACE(fields[0]);
+        std::ifstream in(corpus / "programs" / fields[0], std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        sysy::ParseResult r = sysy::parse_text(text, fields[0]);
+        std::vector<sysy::Diagnostic> errors;
+        for (const auto& d : r.diagnostics)
+            if (d.severity == sysy::Severity::error) errors.push_back(d);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].established, fields[4]);
+        ASSERT_EQ(errors[0].notes.size(), 1u);
+        EXPECT_EQ(errors[0].notes[0].kind, sysy::DiagnosticKind::hint);
+        EXPECT_EQ(errors[0].message.rfind("unexpected '", 0), 0u) << errors[0].message;
+    }
+    EXPECT_EQ(rejected, 3);
+}
+
 // Every fix-it offered on a mutant mends: the text with it applied no
 // longer has its error, and has no error on the fix-it's line that the
 // mutant did not have. Each is marked checked, none spans two lines or
