@@ -36,7 +36,7 @@ void DiagnosticsEngine::finish() {
     Diagnostic d(DiagnosticKind::too_many_errors);
     d.located = false;
     d.message = format_message(
-        d.kind, {(partial_ ? "more than " : "") + std::to_string(omitted_), std::to_string(error_limit_)});
+        d.kind, {(partial_ ? "over " : "") + std::to_string(omitted_), std::to_string(error_limit_)});
     for (DiagnosticConsumer* consumer : consumers_) consumer->handle(d, file_, source_);
     list_.push_back(std::move(d));
 }

@@ -16,7 +16,7 @@
 // - report(d): the message with its notes. Kept in the list unless the
 //   error limit is reached: past it, errors are only counted; finish() then
 //   adds one note of kind too_many_errors saying how many more there were
-//   ("more than N" after set_count_partial()).
+//   ("over N" after set_count_partial()).
 //   Warnings and notes never count towards the limit.
 // - report_repeat(d): a message the established lines print again but the
 //   list says once (a second carriage return, a character inside a string
@@ -90,7 +90,7 @@ public:
     // The errors past the limit, which the list does not hold.
     size_t omitted_errors() const { return omitted_; }
     // The reporter stopped before the end, so that the errors past the limit
-    // are only some of those there were: finish() says "more than N".
+    // are only some of those there were: finish() says "over N".
     void set_count_partial() { partial_ = true; }
     bool count_partial() const { return partial_; }
 

@@ -87,7 +87,7 @@ TEST(Recovery, TheErrorLimitBoundsTheReports) {
 
 // The note past the limit counts every error hidden, syntax errors and the
 // scanner's alike, as a run without a limit reports them; past a bound of
-// hidden errors recovery stops and the note says "more than".
+// hidden errors recovery stops and the note says "over".
 TEST(Recovery, TheErrorLimitCountsWhatItHides) {
     auto program = [](int errors, const char* line) {
         std::string text = "int main() {\n  int x;\n";
@@ -106,7 +106,7 @@ TEST(Recovery, TheErrorLimitCountsWhatItHides) {
                           Case{six, 6, ""}, Case{six, 1, "too many errors: 5 more not shown (the error limit is 1)"},
                           Case{mixed, 3, "too many errors: 9 more not shown (the error limit is 3)"},
                           Case{program(1100, "  x = ;\n"), 20,
-                               "too many errors: more than 1000 more not shown (the error limit is 20)"}}) {
+                               "too many errors: over 1000 more not shown (the error limit is 20)"}}) {
         sysy::ParseOptions options;
         options.error_limit = 0;
         const size_t all = errors_of(sysy::parse_text(c.text, "a.sy", options));
@@ -117,7 +117,7 @@ TEST(Recovery, TheErrorLimitCountsWhatItHides) {
         ASSERT_FALSE(r.diagnostics.empty());
         const sysy::Diagnostic& last = r.diagnostics.back();
         EXPECT_EQ(last.kind == sysy::DiagnosticKind::too_many_errors ? last.message : "", c.more);
-        if (c.more.find("more than") == std::string::npos && !c.more.empty()) {
+        if (c.more.find("over") == std::string::npos && !c.more.empty()) {
             EXPECT_EQ(c.more, "too many errors: " + std::to_string(all - c.limit) +
                                   " more not shown (the error limit is " + std::to_string(c.limit) + ")");
         }
