@@ -21,10 +21,13 @@ enum class DiagnosticKind {
 };
 
 // A change that would mend the program: replace `range` with `replacement`
-// (an insertion where the range is empty).
+// (an insertion where the range is empty). `verified`: the text with it
+// applied was parsed again and has no error there (an editor offers such a
+// fix as the preferred one).
 struct FixIt {
     SourceRange range;
     std::string replacement;
+    bool verified = false;
 };
 
 struct Diagnostic {

@@ -35,7 +35,8 @@ void DiagnosticsEngine::finish() {
     finished_ = true;
     Diagnostic d(DiagnosticKind::too_many_errors);
     d.located = false;
-    d.message = format_message(d.kind, {std::to_string(omitted_), std::to_string(error_limit_)});
+    d.message = format_message(
+        d.kind, {(partial_ ? "over " : "") + std::to_string(omitted_), std::to_string(error_limit_)});
     for (DiagnosticConsumer* consumer : consumers_) consumer->handle(d, file_, source_);
     list_.push_back(std::move(d));
 }
@@ -44,6 +45,7 @@ void DiagnosticsEngine::clear() {
     list_.clear();
     errors_ = warnings_ = omitted_ = 0;
     finished_ = false;
+    partial_ = false;
     source_ = nullptr;
 }
 

@@ -15,7 +15,8 @@
 //
 // - report(d): the message with its notes. Kept in the list unless the
 //   error limit is reached: past it, errors are only counted; finish() then
-//   adds one note of kind too_many_errors saying how many more there were.
+//   adds one note of kind too_many_errors saying how many more there were
+//   ("over N" after set_count_partial()).
 //   Warnings and notes never count towards the limit.
 // - report_repeat(d): a message the established lines print again but the
 //   list says once (a second carriage return, a character inside a string
@@ -88,6 +89,10 @@ public:
     size_t warning_count() const { return warnings_; }
     // The errors past the limit, which the list does not hold.
     size_t omitted_errors() const { return omitted_; }
+    // The reporter stopped before the end, so that the errors past the limit
+    // are only some of those there were: finish() says "over N".
+    void set_count_partial() { partial_ = true; }
+    bool count_partial() const { return partial_; }
 
 private:
     std::vector<DiagnosticConsumer*> consumers_;
@@ -97,6 +102,7 @@ private:
     size_t error_limit_;
     size_t errors_ = 0, warnings_ = 0, omitted_ = 0;
     bool finished_ = false;
+    bool partial_ = false;
 };
 
 }  // namespace sysy

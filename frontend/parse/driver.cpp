@@ -77,6 +77,28 @@ yy::parser::symbol_type made_up(int kind, const yy::location& where) {
     }
 }
 
+// A piece of text through a scanner of its own, as recovery checks a
+// fix-it: the kinds of its tokens, false if the scanner found an error.
+bool scan_piece(std::string_view text, std::vector<int>& kinds) {
+    struct Heard : sysy::DiagnosticConsumer {
+        bool error = false;
+        void handle(const sysy::Diagnostic& d, const std::string&, const sysy::SourceFile*) override {
+            error = error || d.severity == sysy::Severity::error;
+        }
+        bool wants_everything() const override { return true; }
+    } heard;
+    driver by_hand;  // without a source: its scanner's messages come as lines alone
+    by_hand.diagnostics.add_consumer(&heard);
+    std::istringstream in{std::string(text)};
+    by_hand.lexer.switch_streams(&in, nullptr);
+    for (;;) {
+        yy::parser::symbol_type token = by_hand.lexer.yylex(by_hand);
+        if (token.kind() == yy::parser::symbol_kind::S_END) break;
+        kinds.push_back(static_cast<int>(token.kind()));
+    }
+    return !heard.error;
+}
+
 }  // namespace
 
 CompUnit* driver::run() {
@@ -284,9 +306,15 @@ void driver::recover_after_error() {
         held_.erase(first);
     }
     recovery::Options options;
-    // One past the limit: the engine keeps it out and says there were more.
-    options.error_limit = diagnostics.error_limit() ? static_cast<unsigned>(diagnostics.error_limit()) + 1 : 0;
+    options.scan = scan_piece;
+    // Past the limit recovery goes on, so that the engine can say how many
+    // more there were; up to a bound, so that a file of nothing but errors
+    // costs what the limit lets through and that bound, not all of them.
+    constexpr unsigned counted_past_limit = 1000;
+    options.error_limit =
+        diagnostics.error_limit() ? static_cast<unsigned>(diagnostics.error_limit()) + counted_past_limit : 0;
     recovery::Result repaired = recovery::recover(*parser_tables, tokens, *source, established, options);
+    if (repaired.stopped) diagnostics.set_count_partial();
 
     // The repaired stream through the parser again, for the tree.
     replay_.clear();

@@ -82,7 +82,7 @@ bool Recoverer::complete_at_end(const Placed& wrong, bool report_it) {
     }
     for (size_t i = 1; i < completion.size() && !giving_up_; ++i) {
         if (completion[i].kind != k_.brb || !completion[i].opener) continue;
-        if (options_.error_limit != 0 && reported_ > options_.error_limit) break;  // the engine counts one past
+        if (options_.error_limit != 0 && reported_ > options_.error_limit) break;  // past what the driver lets it count
         std::vector<Diagnostic> notes;
         const Placed* open = completion[i].opener;
         notes.push_back(note_at({open->begin, open->end}, sysy::format_message(DiagnosticKind::opener, {"{"}),

@@ -167,6 +167,14 @@ private:
     bool try_single(const Placed& wrong, bool report_it, int only = -1, bool apply = true);
     bool complete_at_end(const Placed& wrong, bool report_it);
     bool try_skip(const Placed& wrong, bool report_it);
+    // '&&', '||' or a comparison inside parentheses or another expression,
+    // where SysY takes them only in a condition (logic_group.cpp).
+    bool try_logic_group(const Placed& wrong, bool report_it);
+    // Whether the text with `fix` applied parses on past it, from the
+    // settled stack, up to the end of its statement on its line
+    // (fixit_check.cpp); tokens looked at past the wrong one, at most.
+    bool fix_holds(const sysy::FixIt& fix, const Placed& wrong) const;
+    static constexpr size_t fix_reach = 64;
 
     void report(Diagnostic d, std::vector<Diagnostic> notes);
     Diagnostic error_at(SourceRange range, std::string message, const Placed& wrong) const;

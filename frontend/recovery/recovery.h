@@ -9,6 +9,7 @@
 #define SYSY_RECOVERY_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,14 @@ struct Placed {
 };
 
 struct Options {
+    // Scans a piece of text as the file's scanner would: its tokens' kinds,
+    // false where the scanner found an error in it. Given, each fix-it is
+    // checked by parsing the text with it applied, and dropped where it
+    // does not mend; not given, fix-its are offered unchecked.
+    std::function<bool(std::string_view text, std::vector<int>& kinds)> scan;
     // Errors reported at most (0: no bound); at the next one recovery stops
-    // and the rest of the file is left out.
+    // and the rest of the file is left out (the driver asks for more than
+    // the engine shows, to count those it hides).
     unsigned error_limit = 20;
 };
 

@@ -12,6 +12,7 @@ namespace recovery {
 // `only`, if given, is the one repair to consider: that token put in before
 // the wrong one; `apply` false reports the repair without making it.
 bool Recoverer::try_single(const Placed& wrong, bool report_it, int only, bool apply) {
+    if (only < 0 && apply && try_logic_group(wrong, report_it)) return true;
     std::vector<Placed> window(stream_.begin() + static_cast<std::ptrdiff_t>(settled_), stream_.end());
     std::vector<Placed> ahead = peek(look_ahead);
     const std::vector<Placed> beyond = peek(look_ahead + 1);
@@ -74,7 +75,12 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it, int only, bool a
             reach = reach == need ? std::numeric_limits<size_t>::max() / 2 : reach - wrong_index;
         }
         Edit costed = edit;
-        if (report_it) costed.cost += 6 * static_cast<int>(pointless);
+        // A ';' lost at the end of a line is what it looks like, even where
+        // the statement it ends does nothing.
+        const bool line_end = edit.what == EditKind::insert && edit.kind == k_.semicolon && edit.at > 0 &&
+                              edit.at < all.size() && all[edit.at].source >= 0 && all[edit.at - 1].source >= 0 &&
+                              source_.position(all[edit.at - 1].end).line < source_.position(all[edit.at].begin).line;
+        if (report_it && !line_end) costed.cost += 6 * static_cast<int>(pointless);
         if (reach > best_reach) {
             best_reach = reach;
             found.clear();
@@ -124,8 +130,21 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it, int only, bool a
         // Two tokens the wrong way round (before a deletion at the same cost:
         // it keeps every token).
         if (at + 1 < all.size() && !takes(all[at + 1].kind)) continue;  // neither a swap nor taking it out helps
+        // Never across a statement's end or a line: a token moved over a ';',
+        // '{' or '}', or onto another line, mends nothing a person wrote.
+        auto ends_statement = [&](int kind) { return kind == k_.semicolon || kind == k_.blb || kind == k_.brb; };
+        // But a head's ')' written after the body's '{' (`main({)`), or a
+        // ')' or ']' after its statement's ';' (`f(a;)`), moves no token of
+        // one statement into another.
+        auto braced_head = [&](size_t i) {
+            int first = all[i].kind, second = all[i + 1].kind;
+            return (first == k_.blb && second == k_.rb) ||
+                   (first == k_.semicolon && (second == k_.rb || second == k_.mrb));
+        };
         if (report_it && at + 1 < all.size() && all[at + 1].kind != k_.end && all[at + 1].kind != here.kind &&
-            here.source >= 0 && all[at + 1].source >= 0)
+            here.source >= 0 && all[at + 1].source >= 0 &&
+            source_.position(here.begin).line == source_.position(all[at + 1].end).line &&
+            ((!ends_statement(here.kind) && !ends_statement(all[at + 1].kind)) || braced_head(at)))
             consider({EditKind::swap, at, 0, 3 + back});
         consider({EditKind::remove, at, 0, (repeated ? 0 : structure ? 5 : 3) + back});
     }
@@ -271,6 +290,11 @@ bool Recoverer::try_single(const Placed& wrong, bool report_it, int only, bool a
         }
     }
 
+    // Offered only where it mends, said as checked.
+    if (report_it && !d.fixits.empty()) {
+        if (d.fixits.size() == 1 && fix_holds(d.fixits.front(), wrong)) d.fixits.front().verified = options_.scan != nullptr;
+        else d.fixits.clear();
+    }
     if (!apply) {
         if (report_it) report(std::move(d), std::move(notes));
         return true;

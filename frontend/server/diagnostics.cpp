@@ -133,8 +133,11 @@ void write_code_actions(const Analysis& analysis, Position start, Position end, 
         write_string(out, title);
         out.Key("kind");
         out.String("quickfix");
+        // Preferred only where each was checked by parsing with it applied.
+        bool verified = true;
+        for (const FixIt& fix : d.fixits) verified = verified && fix.verified;
         out.Key("isPreferred");
-        out.Bool(true);
+        out.Bool(verified);
         out.Key("diagnostics");
         out.StartArray();
         write_diagnostic(out, analysis, d, client);

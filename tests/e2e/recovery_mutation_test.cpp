@@ -353,4 +353,101 @@ TEST(RecoveryMutation, TheCorpusWithSeededMutations) {
     EXPECT_LE(f.triple_errors / (3.0 * f.triples), 1.2);
 }
 
+// The corpus's programs that the grammar rejects (expected.tsv gives their
+// established line) use '&&' or '!=' inside parentheses, each in one
+// construct: one error each, at its first operator, with the note saying
+// why.
+TEST(RecoveryMutation, TheCorpusProgramsTheGrammarRejectsGiveOneErrorEach) {
+    const std::filesystem::path corpus = SYSY_CORPUS_DIR;
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    std::ifstream table(corpus / "expected.tsv");
+    std::string row;
+    int rejected = 0;
+    while (std::getline(table, row)) {
+        std::vector<std::string> fields;
+        std::stringstream cells(row);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        if (fields.size() < 5 || fields[4].empty() || fields[0] == "file") continue;
+        ++rejected;
+        SCOPED_TRACE(fields[0]);
+        std::ifstream in(corpus / "programs" / fields[0], std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        sysy::ParseResult r = sysy::parse_text(text, fields[0]);
+        std::vector<sysy::Diagnostic> errors;
+        for (const auto& d : r.diagnostics)
+            if (d.severity == sysy::Severity::error) errors.push_back(d);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].established, fields[4]);
+        ASSERT_EQ(errors[0].notes.size(), 1u);
+        EXPECT_EQ(errors[0].notes[0].kind, sysy::DiagnosticKind::hint);
+        EXPECT_EQ(errors[0].message.rfind("unexpected '", 0), 0u) << errors[0].message;
+    }
+    EXPECT_EQ(rejected, 3);
+}
+
+// Every fix-it offered on a mutant mends: the text with it applied no
+// longer has its error, and has no error on the fix-it's line that the
+// mutant did not have. Each is marked checked, none spans two lines or
+// moves a token over a line. The release tree goes through 350 mutants, a
+// sanitized one a sample of 100.
+TEST(RecoveryMutation, EveryFixItOfferedMendsItsError) {
+    const std::filesystem::path corpus = SYSY_CORPUS_DIR;
+    if (!std::filesystem::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    std::vector<std::string> files = testing_support::sy_files_under(corpus.string());
+    std::mt19937 random(20261230u);
+    std::shuffle(files.begin(), files.end(), random);
+    const int wanted = testing_support::address_sanitizer ? 100 : 350;
+    sysy::ParseOptions all;
+    all.error_limit = 0;
+    struct Said {
+        uint32_t at;
+        std::string message;
+    };
+    auto errors = [&](const std::string& text) {
+        std::vector<Said> said;
+        for (const auto& d : sysy::parse_text(text, "m.sy", all).diagnostics)
+            if (d.severity == sysy::Severity::error) said.push_back({d.range.begin, d.message});
+        return said;
+    };
+    int mutants = 0, fixits = 0;
+    for (size_t n = 0; n < files.size() && mutants < wanted; ++n) {
+        std::ifstream in(files[n], std::ios::binary);
+        std::string source((std::istreambuf_iterator<char>(in)), {});
+        if (source.find('\r') != std::string::npos || source.size() > 20000) continue;
+        Mutation m;
+        if (!mutate(source, static_cast<Kind>(n % 8), random, 0, SIZE_MAX, m)) continue;
+        sysy::ParseResult r = sysy::parse_text(m.text, "m.sy", all);
+        ++mutants;
+        const std::vector<Said> before = errors(m.text);
+        for (const sysy::Diagnostic& d : r.diagnostics) {
+            if (d.fixits.empty()) continue;
+            ASSERT_EQ(d.fixits.size(), 1u);
+            const sysy::FixIt& fix = d.fixits.front();
+            ++fixits;
+            SCOPED_TRACE(m.text.substr(0, 0) + files[n] + ": " + d.message + " -> '" + fix.replacement + "'");
+            EXPECT_TRUE(fix.verified);
+            const uint32_t line = r.source->position(fix.range.begin).line;
+            EXPECT_EQ(r.source->position(fix.range.end).line, line);
+            EXPECT_EQ(fix.replacement.find('\n'), std::string::npos);
+            // The fixed text, its offsets taken back to the mutant's.
+            std::string fixed = m.text.substr(0, fix.range.begin) + fix.replacement + m.text.substr(fix.range.end);
+            const int64_t delta = static_cast<int64_t>(fix.replacement.size()) - (fix.range.end - fix.range.begin);
+            const uint32_t moved_from = fix.range.begin + static_cast<uint32_t>(fix.replacement.size());
+            for (Said after : errors(fixed)) {
+                if (after.at >= moved_from) after.at = static_cast<uint32_t>(after.at - delta);
+                EXPECT_FALSE(after.at == d.range.begin && after.message == d.message) << "still there";
+                bool old = std::any_of(before.begin(), before.end(), [&](const Said& b) {
+                    return b.at == after.at && b.message == after.message;
+                });
+                bool there = after.at >= fix.range.begin && after.at <= m.text.size() &&
+                             r.source->position(after.at).line == line;
+                EXPECT_FALSE(there && !old) << "new at " << after.at << ": " << after.message;
+            }
+        }
+    }
+    std::printf("%d mutants, %d fix-its applied\n", mutants, fixits);
+    EXPECT_GE(mutants, wanted);
+    EXPECT_GT(fixits, mutants / 4);
+}
+
 }  // namespace

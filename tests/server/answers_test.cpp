@@ -55,3 +55,21 @@ TEST(Answers, FixItsAreQuickFixes) {
     auto bytes = answer([&](JsonWriter& out) { write_code_actions(analysis, {0, 0}, {0, 40}, client, out); });
     EXPECT_EQ(bytes[0]["edit"]["changes"]["file:///a.sy"][0]["range"]["start"]["character"].GetUint(), at);
 }
+
+// A quick fix is the preferred one only where the parse checked its fix-it
+// (the text with it applied parses on past it); one made by hand, unchecked,
+// is offered but not preferred.
+TEST(Answers, OnlyCheckedFixItsArePreferred) {
+    auto made = analyse("file:///a.sy", "a.sy", 1, "int main() {\n  int a = 1\n  return a;\n}\n");
+    auto& analysis = const_cast<Analysis&>(*made);
+    ASSERT_FALSE(analysis.messages.empty());
+    ASSERT_EQ(analysis.messages.front().fixits.size(), 1u);
+    ClientOptions client;
+    for (bool checked : {true, false}) {
+        analysis.messages.front().fixits.front().verified = checked;
+        auto actions = answer([&](JsonWriter& out) { write_code_actions(analysis, {0, 0}, {3, 1}, client, out); });
+        ASSERT_EQ(actions.Size(), 1u);
+        EXPECT_STREQ(actions[0]["title"].GetString(), "insert ';'");
+        EXPECT_EQ(actions[0]["isPreferred"].GetBool(), checked);
+    }
+}

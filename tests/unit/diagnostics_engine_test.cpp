@@ -80,6 +80,20 @@ TEST(DiagnosticsEngine, KeepsUpToTheLimitAndSaysHowManyMore) {
     EXPECT_EQ(established.seen.size(), 12u);  // every error, then the note
 }
 
+// A reporter that stopped before the end says the count is a floor; the
+// next file's count is whole again.
+TEST(DiagnosticsEngine, ACountInPartSaysOver) {
+    sysy::DiagnosticsEngine engine(2);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 5; ++i) engine.report(stray());
+        if (pass == 0) engine.set_count_partial();
+        engine.finish();
+        EXPECT_EQ(engine.back().message, pass == 0 ? "too many errors: over 3 more not shown (the error limit is 2)"
+                                                   : "too many errors: 3 more not shown (the error limit is 2)");
+        engine.clear();
+    }
+}
+
 TEST(DiagnosticsEngine, ALimitOfZeroKeepsEveryError) {
     sysy::DiagnosticsEngine engine(0);
     for (int i = 0; i < 100; ++i) engine.report(stray());
