@@ -115,6 +115,7 @@ void driver::scan_lines(uint32_t begin, uint32_t end, int first_line) {
     syntax_failed_ = false;
     replaying_ = false;
     first_scan_end_ = silent_before_ = 0;
+    literal_ = {0, 0};
     yy::parser parser(*this);
     parser.parse();
     // Nothing was kept on the way: a parse that recovers scans again (the
@@ -203,8 +204,21 @@ void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at) {
         return;
     }
     if (kind == DiagnosticKind::stray_character) {
+        // The rest of a character literal: said with its opening quote.
+        if (d.range.begin > literal_.begin && d.range.begin < literal_.end) {
+            repeat(d);
+            return;
+        }
         std::string_view text = source->text_of(d.range);
         d.message = messages::stray_character(text.empty() ? 0 : static_cast<unsigned char>(text[0]));
+        // C's operators and character literals, in SysY's terms.
+        if (auto meaning = recovery::stray_meaning(source->text(), d.range.begin)) {
+            d.message = meaning->message;
+            if (meaning->code >= 0) {
+                literal_ = meaning->literal;
+                d.fixits.push_back({literal_, std::to_string(meaning->code)});
+            }
+        }
         // A '#' that begins a line: a C directive, said in SysY's terms.
         if (text == "#") {
             sysy::SourcePosition place = source->position(d.range.begin);
@@ -313,6 +327,10 @@ void driver::recover_after_error() {
 
     // The broken items left out, and every name spelled in what is left out.
     dropped = recovery::leave_out(root, repaired.broken, static_cast<uint32_t>(source->text().size()));
+    if (!repaired.left_out.empty()) {
+        dropped.insert(dropped.end(), repaired.left_out.begin(), repaired.left_out.end());
+        std::sort(dropped.begin(), dropped.end(), [](const SourceRange& a, const SourceRange& b) { return a.begin < b.begin; });
+    }
     std::set<std::string> names;
     for (size_t i = 0; i < recorded_.size(); ++i) {
         if (recorded_[i].kind() != k::S_IDENTIFIER) continue;

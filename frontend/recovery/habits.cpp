@@ -24,6 +24,12 @@ std::string quoted(const std::vector<Placed>& c, size_t from, size_t to, const s
     return s;
 }
 
+// The line's first column holds the token: an item at the top level, as
+// opposed to one indented inside a function.
+bool begins_unindented_line(const sysy::SourceFile& source, uint32_t at) {
+    return source.position(at).column == 1;
+}
+
 const char* const c_types[][2] = {
     {"char", "int"},   {"double", "float"}, {"long", "int"}, {"unsigned", "int"},
     {"signed", "int"}, {"short", "int"},    {"bool", "int"}, {"_Bool", "int"},
@@ -46,6 +52,50 @@ std::string directive_message(std::string_view rest) {
                "without it";
     if (directive == "define") return "SysY has no preprocessor: write a constant ('const int N = 10;') in place of '#define'";
     return "SysY has no preprocessor: '#" + directive + "' is not SysY";
+}
+
+std::optional<StrayMeaning> stray_meaning(std::string_view text, uint32_t at) {
+    if (at >= text.size()) return std::nullopt;
+    const char c = text[at];
+    StrayMeaning m;
+    if (c == '\'') {
+        // 'a' or '\n': the quotes and a backslash are stray characters, the
+        // letter a name; said once, as the literal it is.
+        static const char escapes[][2] = {{'n', 10}, {'t', 9},   {'r', 13},  {'0', 0},  {'\\', 92},
+                                          {'\'', 39}, {'"', 34}, {'a', 7},   {'b', 8},  {'f', 12}, {'v', 11}};
+        size_t length = 0;
+        if (at + 3 < text.size() && text[at + 1] == '\\' && text[at + 3] == '\'') {
+            for (const auto& e : escapes)
+                if (text[at + 2] == e[0]) m.code = e[1];
+            length = 4;
+        } else if (at + 2 < text.size() && text[at + 2] == '\'' && text[at + 1] >= 0x20 && text[at + 1] < 0x7f &&
+                   text[at + 1] != '\'') {
+            m.code = static_cast<unsigned char>(text[at + 1]);
+            length = 3;
+        }
+        if (m.code < 0) return std::nullopt;
+        std::string written(text.substr(at, length));
+        m.literal = {at, at + static_cast<uint32_t>(length)};
+        m.message = "SysY has no character literals; write the character's code, " + std::to_string(m.code) +
+                    " for " + written;
+        return m;
+    }
+    if (c == '&') {
+        // After an operator, a '(' or a ',' it would take an address.
+        size_t p = at;
+        while (p > 0 && (text[p - 1] == ' ' || text[p - 1] == '\t' || text[p - 1] == '\n' || text[p - 1] == '\r')) --p;
+        if (p == 0 || std::strchr("(,=[{;!+-*/%<>", text[p - 1])) {
+            m.message = "SysY has no pointers: '&' cannot take an address";
+            return m;
+        }
+        m.message = "SysY has no bitwise operators: '&' is not an operator ('&&' is the logical and)";
+        return m;
+    }
+    if (c == '|') m.message = "SysY has no bitwise operators: '|' is not an operator ('||' is the logical or)";
+    else if (c == '^') m.message = "SysY has no bitwise operators: '^' is not an operator (nor a power)";
+    else if (c == '~') m.message = "SysY has no bitwise operators: '~' is not an operator";
+    else return std::nullopt;
+    return m;
 }
 
 std::optional<Habit> find_habit(const std::vector<Placed>& c, size_t w, const sysy::SourceFile& source,
@@ -131,6 +181,85 @@ std::optional<Habit> find_habit(const std::vector<Placed>& c, size_t w, const sy
         return h;
     }
 
+    // 'if (x = 1)': an assignment where a comparison stands, directly in the
+    // condition of an 'if' or a 'while'.
+    if (is(w, k.assign) && !is(w + 1, k.assign)) {
+        size_t depth = 0, j = w;
+        bool found = false;
+        while (j-- > 0) {
+            if (is(j, k.rb)) ++depth;
+            else if (is(j, k.lb) && depth-- == 0) {
+                found = true;
+                break;
+            } else if (is(j, k.semicolon) || is(j, k.blb) || is(j, k.brb) || is(j, k.assign)) break;
+        }
+        if (found && j > 0 && (is(j - 1, k.if_) || is(j - 1, k.while_)) && c[w].source >= 0) {
+            h.message = "SysY has no assignment in a condition; did you mean '=='?";
+            h.range = {c[w].begin, c[w].end};
+            h.remove_from = w;
+            h.remove_to = w + 1;
+            h.replace_with = k.equ;
+            h.fixits.push_back({{c[w].begin, c[w].end}, "=="});
+            return h;
+        }
+    }
+
+    // 'g << 1' and 'g >> 1': two '<' or '>' written together.
+    for (size_t i : {w >= 1 ? w - 1 : size_t(-1), w}) {
+        if (i == size_t(-1) || i + 1 >= c.size() || !adjacent(c[i], c[i + 1])) continue;
+        bool left = is(i, k.lt) && is(i + 1, k.lt), right = is(i, k.gt) && is(i + 1, k.gt);
+        if (!left && !right) continue;
+        const char* op = left ? "<<" : ">>";
+        h.message = std::string("SysY has no bitwise operators: '") + op + "' is not an operator; " +
+                    (left ? "multiply by a power of 2" : "divide by a power of 2");
+        // 'g << 3' alone between '=' or '(' and ';' or ')': the product itself.
+        std::string operand = i > 0 && (is(i - 1, k.identifier) || is(i - 1, k.intconst)) ? quoted(c, i - 1, i, source) : "";
+        bool alone = i >= 2 && (is(i - 2, k.assign) || is(i - 2, k.lb) || is(i - 2, k.comma)) &&
+                     (is(i + 3, k.semicolon) || is(i + 3, k.rb) || is(i + 3, k.comma));
+        std::string shift = is(i + 2, k.intconst) ? quoted(c, i + 2, i + 3, source) : "";
+        if (!operand.empty() && alone && shift.size() <= 2 && !shift.empty() &&
+            shift.find_first_not_of("0123456789") == std::string::npos && std::stoi(shift) < 31) {
+            std::string rewritten = operand + (left ? " * " : " / ") + std::to_string(1L << std::stoi(shift));
+            h.message = std::string("SysY has no bitwise operators: '") + op + "' is not an operator; write '" +
+                        rewritten + "'";
+            h.fixits.push_back({{c[i - 1].begin, c[i + 2].end}, rewritten});
+        }
+        h.range = {c[i].begin, c[i + 1].end};
+        h.remove_from = i;
+        h.remove_to = i + 2;
+        h.replace_with = left ? k.mul : k.div;
+        return h;
+    }
+
+    // A function defined inside another: 'int f(' (or 'void f(') where a
+    // statement begins, its ')' followed by '{'. The head goes, the body is
+    // left out as a block would be. An unindented head is taken for the next
+    // function after a lost '}', which the repairs say.
+    {
+        size_t type = size_t(-1);
+        if (is(w, k.lb) && w >= 2 && is(w - 1, k.identifier) && (is(w - 2, k.int_) || is(w - 2, k.float_) || is(w - 2, k.void_)))
+            type = w - 2;
+        else if (is(w, k.void_) && is(w + 1, k.identifier) && is(w + 2, k.lb))
+            type = w;
+        if (type != size_t(-1) && type > 0 && (is(type - 1, k.semicolon) || is(type - 1, k.blb) || is(type - 1, k.brb)) &&
+            c[type].source >= 0 && !begins_unindented_line(source, c[type].begin)) {
+            size_t depth = 0, m = type + 2;
+            for (; m < c.size(); ++m) {
+                if (is(m, k.lb)) ++depth;
+                else if (is(m, k.rb) && --depth == 0) break;
+                else if (is(m, k.semicolon) || is(m, k.blb) || is(m, k.brb) || is(m, k.end)) break;
+            }
+            if (m + 1 < c.size() && is(m, k.rb) && is(m + 1, k.blb) && c[m + 1].source >= 0) {
+                h.message = "function definition is not allowed here";
+                h.range = {c[m + 1].begin, c[m + 1].end};
+                h.remove_from = type;
+                h.remove_to = m + 1;
+                h.left_out = {c[type].begin, c[m].end};
+                return h;
+            }
+        }
+    }
+
     // 'for (...)' and 'switch (...)': a call of that name, as far as SysY goes.
     for (size_t j = w + 1; j-- > 0 && w - j < 8;) {
         bool is_for = word(j, "for"), is_switch = word(j, "switch");
@@ -182,6 +311,20 @@ std::optional<Habit> find_habit(const std::vector<Placed>& c, size_t w, const sy
             if (!then_name && !then_type) break;
             h.message = "SysY has no type '" + name + "'; its types are 'int' and 'float'";
             if (std::strcmp(type[1], "float") == 0) h.message = "SysY has no type 'double'; write 'float'";
+            // 'char c = 'a';': the literal is C's too, one message for both.
+            if (name == "char" && is(i + 1, k.identifier) && is(i + 2, k.assign) && c[i + 2].source >= 0) {
+                std::string_view all = source.text();
+                uint32_t p = c[i + 2].end;
+                while (p < all.size() && (all[p] == ' ' || all[p] == '\t')) ++p;
+                if (std::optional<StrayMeaning> literal = stray_meaning(all, p); literal && literal->code >= 0) {
+                    std::string variable = text(source, c[i + 1].begin, c[i + 1].end);
+                    h.message = "SysY has no type 'char', nor character literals; write 'int " + variable + " = " +
+                                std::to_string(literal->code) + ";'";
+                    h.explains = literal->literal;
+                    h.fixits.push_back({{c[i].begin, c[i].end}, "int"});
+                    h.fixits.push_back({literal->literal, std::to_string(literal->code)});
+                }
+            }
             h.range = {c[i].begin, c[i].end};
             h.remove_from = i;
             h.remove_to = i + 1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "analyzer.h"
+#include "c_library.h"
 
 namespace sysy {
 
@@ -115,6 +116,18 @@ void Analyzer::undeclared(const std::string& name, SourceRange where, bool call)
         const NameTable& later = outer_ ? outer_->functions_ahead() : functions_ahead();
         if (later.find(name, NameTable::hash(name)) != NameTable::none) {
             report(DiagnosticKind::implicit_function_declaration, where, {name});
+            return;
+        }
+    }
+    if (call) {
+        // C's library, where SysY's runtime has its own.
+        if (std::string_view runtime = runtime_instead(name); !runtime.empty()) {
+            report(DiagnosticKind::undeclared_identifier_suggest, where, {name, std::string(runtime)});
+            m_.diagnostics_.back().fixits.push_back({where, std::string(runtime)});
+            return;
+        }
+        if (c_formatted_input(name)) {
+            report(DiagnosticKind::c_formatted_input, where, {name});
             return;
         }
     }
