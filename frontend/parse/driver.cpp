@@ -213,6 +213,7 @@ void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at) {
         d.message = messages::stray_character(text.empty() ? 0 : static_cast<unsigned char>(text[0]));
         // C's operators and character literals, in SysY's terms.
         if (auto meaning = recovery::stray_meaning(source->text(), d.range.begin)) {
+            if (rescanning_ && meaning->joins) joining_strays_.push_back(d.range.begin);
             d.message = meaning->message;
             if (meaning->code >= 0) {
                 literal_ = meaning->literal;
@@ -271,12 +272,21 @@ void driver::recover_after_error() {
         again.start(*source);
         scanning_ = &again;
         recorded_.clear();
+        joining_strays_.clear();
+        rescanning_ = true;
+        size_t joined = 0;
         for (;;) {
             SourceRange range;
-            recorded_.push_back(again.next(*this, range));
+            yy::parser::symbol_type token = again.next(*this, range);
+            // A stray operator between operands: read as '*' (its item is
+            // left out below), so that it is said once and repaired never.
+            for (; joined < joining_strays_.size(); ++joined)
+                recorded_.push_back(made_up(k::S_MUL, location_of(joining_strays_[joined], joining_strays_[joined] + 1)));
+            recorded_.push_back(std::move(token));
             recorded_.back().location = location_of(range.begin, range.end);
             if (recorded_.back().kind() == k::S_END) break;
         }
+        rescanning_ = false;
         again.finish();
         scanning_ = tokens_.get();
     }
@@ -301,6 +311,7 @@ void driver::recover_after_error() {
     // One past the limit: the engine keeps it out and says there were more.
     options.error_limit = diagnostics.error_limit() ? static_cast<unsigned>(diagnostics.error_limit()) + 1 : 0;
     recovery::Result repaired = recovery::recover(*parser_tables, tokens, *source, established, options);
+    for (uint32_t at : joining_strays_) repaired.broken.push_back({at, at + 1});
 
     // The repaired stream through the parser again, for the tree.
     replay_.clear();

@@ -1,5 +1,6 @@
 #include "habits.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -28,6 +29,22 @@ std::string quoted(const std::vector<Placed>& c, size_t from, size_t to, const s
 // opposed to one indented inside a function.
 bool begins_unindented_line(const sysy::SourceFile& source, uint32_t at) {
     return source.position(at).column == 1;
+}
+
+// Edits between two short words, two neighbours the wrong way round
+// counting as one; at most limit + 1.
+size_t distance(std::string_view a, std::string_view b, size_t limit) {
+    if (a.size() > b.size() + limit || b.size() > a.size() + limit) return limit + 1;
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return std::min(d[a.size()][b.size()], limit + 1);
 }
 
 const char* const c_types[][2] = {
@@ -89,8 +106,10 @@ std::optional<StrayMeaning> stray_meaning(std::string_view text, uint32_t at) {
             return m;
         }
         m.message = "SysY has no bitwise operators: '&' is not an operator ('&&' is the logical and)";
+        m.joins = true;
         return m;
     }
+    m.joins = c == '|' || c == '^';
     if (c == '|') m.message = "SysY has no bitwise operators: '|' is not an operator ('||' is the logical or)";
     else if (c == '^') m.message = "SysY has no bitwise operators: '^' is not an operator (nor a power)";
     else if (c == '~') m.message = "SysY has no bitwise operators: '~' is not an operator";
@@ -260,6 +279,94 @@ std::optional<Habit> find_habit(const std::vector<Placed>& c, size_t w, const sy
         }
     }
 
+    // A keyword misspelt where a statement or an item begins: 'retrun 0;',
+    // 'itn x;' (found at the name after it, or at the word itself at the
+    // top level). Only before a token that cannot follow a name there (a
+    // number, a name), so that a variable of that name is never taken for one.
+    for (size_t i : {w >= 1 ? w - 1 : size_t(-1), w}) {
+        if (i == size_t(-1) || !is(i, k.identifier) || c[i].source < 0) continue;
+        bool starts = i == 0 || is(i - 1, k.semicolon) || is(i - 1, k.blb) || is(i - 1, k.brb) || c[i - 1].kind == k.end;
+        bool then_value = is(i + 1, k.intconst) || is(i + 1, k.floatconst) || is(i + 1, k.identifier);
+        if (!starts || !then_value) continue;
+        std::string name = text(source, c[i].begin, c[i].end);
+        struct Keyword {
+            const char* word;
+            int kind;
+            bool type;
+        };
+        const Keyword keywords[] = {{"return", k.return_, false}, {"int", k.int_, true}, {"float", k.float_, true},
+                                    {"void", k.void_, true},      {"const", k.const_, true}};
+        for (const Keyword& keyword : keywords) {
+            size_t limit = std::strlen(keyword.word) <= 3 ? 1 : 2;
+            if (name.size() < 3 || distance(name, keyword.word, limit) > limit) continue;
+            if (keyword.type && !is(i + 1, k.identifier)) continue;
+            h.message = (keyword.type ? "unknown type name '" : "use of undeclared identifier '") + name +
+                        "'; did you mean '" + keyword.word + "'?";
+            h.range = {c[i].begin, c[i].end};
+            h.remove_from = i;
+            h.remove_to = i + 1;
+            h.replace_with = keyword.kind;
+            h.fixits.push_back({{c[i].begin, c[i].end}, keyword.word});
+            return h;
+        }
+    }
+
+    // 'elif (...)' and 'elsif', 'elseif': SysY writes 'else if'.
+    for (size_t j = w + 1; j-- > 0 && w - j < 8;) {
+        if (!(word(j, "elif") || word(j, "elsif") || word(j, "elseif")) || !is(j + 1, k.lb) || j == 0 || !is(j - 1, k.brb))
+            continue;
+        h.message = "SysY has no '" + text(source, c[j].begin, c[j].end) + "'; write 'else if'";
+        h.range = {c[j].begin, c[j].end};
+        h.remove_from = j;
+        h.remove_to = j + 1;
+        h.replace_with = k.if_;
+        h.fixits.push_back({{c[j].begin, c[j].end}, "else if"});
+        return h;
+    }
+
+    // '1.5f', '10L', '3u': C's suffixes, a name right after a number.
+    if (is(w, k.identifier) && w >= 1 && (is(w - 1, k.intconst) || is(w - 1, k.floatconst)) && adjacent(c[w - 1], c[w])) {
+        std::string suffix = text(source, c[w].begin, c[w].end);
+        if (suffix.size() <= 3 && suffix.find_first_not_of("fFlLuU") == std::string::npos) {
+            h.message = "SysY has no suffix '" + suffix + "' on a number; write '" +
+                        text(source, c[w - 1].begin, c[w - 1].end) + "'";
+            h.range = {c[w].begin, c[w].end};
+            h.remove_from = w;
+            h.remove_to = w + 1;
+            h.fixits.push_back({{c[w].begin, c[w].end}, ""});
+            return h;
+        }
+    }
+
+    // 'const int N;': a constant without its value.
+    if ((is(w, k.semicolon) || is(w, k.comma)) && w >= 3 && is(w - 1, k.identifier) &&
+        (is(w - 2, k.int_) || is(w - 2, k.float_)) && is(w - 3, k.const_)) {
+        std::string name = text(source, c[w - 1].begin, c[w - 1].end);
+        h.message = "constant '" + name + "' has no value; SysY gives a constant its value where it is declared ('const " +
+                    text(source, c[w - 2].begin, c[w - 2].end) + " " + name + " = 10;')";
+        h.range = {c[w - 1].begin, c[w - 1].end};
+        h.remove_from = w - 3;
+        h.remove_to = w - 2;
+        return h;
+    }
+
+    // 'a = {1, 2, 3};': a list assigned, where only a declaration takes one.
+    if (is(w, k.blb) && w >= 2 && is(w - 1, k.assign) && (is(w - 2, k.identifier) || is(w - 2, k.mrb))) {
+        size_t depth = 0, m = w;
+        for (; m < c.size(); ++m) {
+            if (is(m, k.blb)) ++depth;
+            else if (is(m, k.brb) && --depth == 0) break;
+            else if (is(m, k.semicolon) || is(m, k.end)) break;
+        }
+        if (m < c.size() && is(m, k.brb)) {
+            h.message = "an initializer list stands only in a declaration; assign the elements one by one";
+            h.range = {c[w].begin, c[m].end};
+            h.remove_from = w - 1;
+            h.remove_to = m + 1;
+            return h;
+        }
+    }
+
     // 'for (...)' and 'switch (...)': a call of that name, as far as SysY goes.
     for (size_t j = w + 1; j-- > 0 && w - j < 8;) {
         bool is_for = word(j, "for"), is_switch = word(j, "switch");
@@ -311,6 +418,18 @@ std::optional<Habit> find_habit(const std::vector<Placed>& c, size_t w, const sy
             if (!then_name && !then_type) break;
             h.message = "SysY has no type '" + name + "'; its types are 'int' and 'float'";
             if (std::strcmp(type[1], "float") == 0) h.message = "SysY has no type 'double'; write 'float'";
+            // 'char s[] = "hi";': no string variables either; the rest of the
+            // declaration is this message's.
+            if (name == "char") {
+                size_t e = i + 1;
+                while (e < c.size() && !is(e, k.semicolon) && !is(e, k.end) && !is(e, k.string)) ++e;
+                if (e < c.size() && is(e, k.string)) {
+                    h.message = "SysY has no type 'char' and no string variables; a string literal stands only as "
+                                "'putf''s format";
+                    while (e < c.size() && !is(e, k.semicolon) && !is(e, k.end)) ++e;
+                    h.quiet_until = c[std::min(e, c.size() - 1)].end;
+                }
+            }
             // 'char c = 'a';': the literal is C's too, one message for both.
             if (name == "char" && is(i + 1, k.identifier) && is(i + 2, k.assign) && c[i + 2].source >= 0) {
                 std::string_view all = source.text();

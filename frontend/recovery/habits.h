@@ -47,6 +47,9 @@ struct StrayMeaning {
     std::string message;
     SourceRange literal{0, 0};
     int code = -1;
+    // It stands between two operands, where recovery reads it as an
+    // operator that SysY has, so that it costs one message and no repair.
+    bool joins = false;
 };
 std::optional<StrayMeaning> stray_meaning(std::string_view text, uint32_t at);
 

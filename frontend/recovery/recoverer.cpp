@@ -105,7 +105,7 @@ bool Recoverer::try_habit(const Placed& wrong, bool report_it) {
     std::vector<Placed> context(stream_.end() - static_cast<std::ptrdiff_t>(back), stream_.end());
     const size_t w = context.size();
     context.push_back(wrong);
-    for (const Placed& p : peek(64)) context.push_back(p);
+    for (const Placed& p : peek(128)) context.push_back(p);
     std::optional<Habit> habit = find_habit(context, w, source_, k_);
     if (!habit) return false;
     Diagnostic said = error_at(habit->range, habit->message, wrong);

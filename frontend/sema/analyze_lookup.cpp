@@ -130,6 +130,10 @@ void Analyzer::undeclared(const std::string& name, SourceRange where, bool call)
             report(DiagnosticKind::c_formatted_input, where, {name});
             return;
         }
+    } else if (std::string_view value = truth_value(name); !value.empty()) {
+        report(DiagnosticKind::c_truth_value, where, {name, std::string(value)});
+        m_.diagnostics_.back().fixits.push_back({where, std::string(value)});
+        return;
     }
     const Symbol* best = nullptr;
     size_t limit = (name.size() + 2) / 3, best_distance = limit + 1;

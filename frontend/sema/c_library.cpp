@@ -16,6 +16,8 @@ std::string_view runtime_instead(std::string_view name) {
     return {};
 }
 
+std::string_view truth_value(std::string_view name) { return name == "true" ? "1" : name == "false" ? "0" : ""; }
+
 bool c_formatted_input(std::string_view name) { return name == "scanf"; }
 
 bool takes_format(std::string_view name) { return name == "printf" || name == "puts" || name == "scanf"; }

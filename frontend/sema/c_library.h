@@ -13,6 +13,8 @@ namespace sysy {
 std::string_view runtime_instead(std::string_view name);
 // Whether `name` is C's formatted input ('scanf'): no one function does it.
 bool c_formatted_input(std::string_view name);
+// What C's 'true' and 'false' are in SysY ("1", "0"); "" for any other name.
+std::string_view truth_value(std::string_view name);
 // Whether the first argument of a call of `name` is a format, as 'putf''s is:
 // its string literal is not misplaced there.
 bool takes_format(std::string_view name);

@@ -56,6 +56,7 @@ bool assignment(const std::string& s, const std::vector<Lexeme>& t, std::mt19937
 // bitwise operator.
 bool bitwise(const std::string& s, const std::vector<Lexeme>& t, std::mt19937& random, Case& c) {
     auto operand = [](const Lexeme& l) {
+        if (l.text == "return" || l.text == "else") return false;
         return !l.text.empty() && (std::isalnum(static_cast<unsigned char>(l.text[0])) || l.text[0] == '_' ||
                                    l.text == ")" || l.text == "]");
     };
@@ -112,7 +113,7 @@ bool nested(const std::string& s, const std::vector<Lexeme>& t, std::mt19937& ra
         }
         if (k >= t.size()) return false;
         if (t[i + 1].text == "main") main_body = j;
-        else functions.push_back({i, k, j});
+        else if (j - i < 100) functions.push_back({i, k, j});  // a head recovery sees whole
         i = k;
     }
     if (functions.empty() || main_body == SIZE_MAX) return false;
@@ -143,6 +144,7 @@ TEST(CHabitsMutation, EachIsOneErrorOnItsLineInSysYsTerms) {
     size_t made[4] = {}, failed = 0;
     for (size_t n = 0; n < files.size(); n += step) {
         std::string s = testing_support::read_file(files[n]);
+        if (!sysy::parse_text(s, "m.sy").tree) continue;  // the few the corpus has that SysY rejects
         std::vector<Lexeme> t = testing_support::lexemes(s);
         for (size_t m = 0; m < 4; ++m) {
             Case c;
