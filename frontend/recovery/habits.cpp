@@ -101,7 +101,7 @@ std::optional<StrayMeaning> stray_meaning(std::string_view text, uint32_t at) {
         // After an operator, a '(' or a ',' it would take an address.
         size_t p = at;
         while (p > 0 && (text[p - 1] == ' ' || text[p - 1] == '\t' || text[p - 1] == '\n' || text[p - 1] == '\r')) --p;
-        if (p == 0 || std::strchr("(,=[{;!+-*/%<>", text[p - 1])) {
+        if (p == 0 || std::strchr("(,=[{};!+-*/%<>", text[p - 1])) {
             m.message = "SysY has no pointers: '&' cannot take an address";
             return m;
         }
