@@ -217,7 +217,7 @@ Expr Analyzer::lval(const LVal& v) {
     for (const auto& index : v.expList) {
         Expr i = expression(*index);
         if (i.ok() && !(arithmetic(i) && base(i) == BaseType::Int)) {
-            report(DiagnosticKind::array_subscript_not_integer, index->range);
+            report(DiagnosticKind::array_subscript_not_integer, opening_bracket(index->range));
             i = Expr{};
         }
         subscripts_ok &= i.ok();
