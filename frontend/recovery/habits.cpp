@@ -203,14 +203,41 @@ std::optional<Habit> find_habit(const std::vector<Placed>& c, size_t w, const sy
     // 'if (x = 1)': an assignment where a comparison stands, directly in the
     // condition of an 'if' or a 'while'.
     if (is(w, k.assign) && !is(w + 1, k.assign)) {
-        size_t depth = 0, j = w;
+        size_t depth = 0, j = w, chained = size_t(-1);
         bool found = false;
         while (j-- > 0) {
             if (is(j, k.rb)) ++depth;
             else if (is(j, k.lb) && depth-- == 0) {
                 found = true;
                 break;
-            } else if (is(j, k.semicolon) || is(j, k.blb) || is(j, k.brb) || is(j, k.assign)) break;
+            } else if (is(j, k.semicolon) || is(j, k.blb) || is(j, k.brb) || (is(j, k.comma) && depth == 0)) {
+                break;
+            } else if (is(j, k.assign)) {
+                if (depth == 0) chained = j;
+                break;
+            }
+        }
+        // 'x = y = 1;': the first assignment goes, the second stays. Its
+        // target ('x', 'a[i + 1]') stands where a statement or a
+        // declaration's name begins, a value between the two.
+        if (chained != size_t(-1) && chained + 1 < w && c[w].source >= 0) {
+            size_t start = chained;
+            while (start > 0 && c[start - 1].source >= 0 &&
+                   (is(start - 1, k.identifier) || is(start - 1, k.mlb) || is(start - 1, k.mrb) ||
+                    is(start - 1, k.intconst) || is(start - 1, k.add) || is(start - 1, k.sub) ||
+                    is(start - 1, k.mul) || is(start - 1, k.div) || is(start - 1, k.mod)))
+                --start;
+            bool begins = start == 0 || is(start - 1, k.semicolon) || is(start - 1, k.blb) || is(start - 1, k.brb) ||
+                          is(start - 1, k.rb) || is(start - 1, k.int_) || is(start - 1, k.float_) ||
+                          c[start - 1].kind == k.end;
+            if (start < chained && is(start, k.identifier) && begins) {
+                h.message = "SysY has no assignment inside an expression; write each assignment as a statement of "
+                            "its own";
+                h.range = {c[w].begin, c[w].end};
+                h.remove_from = start;
+                h.remove_to = chained + 1;
+                return h;
+            }
         }
         if (found && j > 0 && (is(j - 1, k.if_) || is(j - 1, k.while_)) && c[w].source >= 0) {
             h.message = "SysY has no assignment in a condition; did you mean '=='?";
@@ -347,6 +374,35 @@ std::optional<Habit> find_habit(const std::vector<Placed>& c, size_t w, const sy
         h.range = {c[w - 1].begin, c[w - 1].end};
         h.remove_from = w - 3;
         h.remove_to = w - 2;
+        return h;
+    }
+
+    // 'int a[] = {1, 2};': a size left out, as only a parameter's may be.
+    if (is(w, k.mrb) && w >= 3 && is(w - 1, k.mlb) && is(w - 2, k.identifier) && c[w - 2].source >= 0 &&
+        (is(w - 3, k.int_) || is(w - 3, k.float_))) {
+        std::string name = text(source, c[w - 2].begin, c[w - 2].end);
+        h.message = "definition of variable with array type needs an explicit size; SysY leaves it out only for a "
+                    "parameter";
+        // A flat list after it: its length is the size.
+        if (is(w + 1, k.assign) && is(w + 2, k.blb)) {
+            size_t count = 0, m = w + 3;
+            bool flat = true;
+            for (; m < c.size() && !is(m, k.brb); ++m) {
+                if (is(m, k.blb) || is(m, k.semicolon) || is(m, k.end)) {
+                    flat = false;
+                    break;
+                }
+                if (is(m, k.comma)) ++count;
+            }
+            if (flat && m < c.size() && m > w + 3) {
+                std::string size = std::to_string(count + 1);
+                h.message += " (write '" + name + "[" + size + "]')";
+                h.fixits.push_back({{c[w].begin, c[w].begin}, size});
+            }
+        }
+        h.range = {c[w - 1].begin, c[w].end};
+        h.remove_from = w - 1;
+        h.remove_to = w + 1;
         return h;
     }
 
