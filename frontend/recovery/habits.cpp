@@ -379,10 +379,11 @@ std::optional<Habit> find_habit(const std::vector<Placed>& c, size_t w, const sy
 
     // 'int a[] = {1, 2};': a size left out, as only a parameter's may be.
     if (is(w, k.mrb) && w >= 3 && is(w - 1, k.mlb) && is(w - 2, k.identifier) && c[w - 2].source >= 0 &&
-        (is(w - 3, k.int_) || is(w - 3, k.float_))) {
+        (is(w - 3, k.int_) || is(w - 3, k.float_)) &&
+        (is(w + 1, k.assign) || is(w + 1, k.semicolon) || is(w + 1, k.comma) || is(w + 1, k.mlb))) {
         std::string name = text(source, c[w - 2].begin, c[w - 2].end);
-        h.message = "definition of variable with array type needs an explicit size; SysY leaves it out only for a "
-                    "parameter";
+        h.message = "definition of variable with array type needs an explicit size; write a constant expression "
+                    "between the brackets (SysY leaves it out only for a parameter)";
         // A flat list after it: its length is the size.
         if (is(w + 1, k.assign) && is(w + 2, k.blb)) {
             size_t count = 0, m = w + 3;
@@ -396,7 +397,8 @@ std::optional<Habit> find_habit(const std::vector<Placed>& c, size_t w, const sy
             }
             if (flat && m < c.size() && m > w + 3) {
                 std::string size = std::to_string(count + 1);
-                h.message += " (write '" + name + "[" + size + "]')";
+                h.message = "definition of variable with array type needs an explicit size; write '" + name + "[" +
+                            size + "]' (SysY leaves it out only for a parameter)";
                 h.fixits.push_back({{c[w].begin, c[w].begin}, size});
             }
         }
