@@ -1,7 +1,7 @@
 // C's habits written into the corpus's programs, seeded: '==' in a condition
 // written '=', an arithmetic operator written as a bitwise one, an 'int'
 // declaration written with 'char' and a character literal, a function
-// moved inside 'main'. Each near-copy must give one error, on the line of
+// moved inside 'main', 'return' misspelt. Each near-copy must give one error, on the line of
 // the change, saying it in SysY's terms.
 #include <gtest/gtest.h>
 
@@ -90,6 +90,22 @@ bool character(const std::string& s, const std::vector<Lexeme>& t, std::mt19937&
     return true;
 }
 
+// 'return' followed by a value, misspelt as students do ('retrun',
+// 'reutrn', 'retun').
+bool misspelt(const std::string& s, const std::vector<Lexeme>& t, std::mt19937& random, Case& c) {
+    std::vector<size_t> at;
+    for (size_t i = 1; i + 1 < t.size(); ++i)
+        if (t[i].text == "return" && t[i + 1].text != ";" && t[i + 1].text != "(" && t[i + 1].text != "-" &&
+            t[i + 1].text != "!" && t[i + 1].text != "+" &&
+            (t[i - 1].text == ";" || t[i - 1].text == "{" || t[i - 1].text == "}"))
+            at.push_back(i);
+    if (at.empty()) return false;
+    static const std::vector<std::string> typos = {"retrun", "reutrn", "retun", "returm"};
+    const Lexeme& e = t[any_of(at, random)];
+    c = {s.substr(0, e.begin) + any_of(typos, random) + s.substr(e.end), line_of(s, e.begin), "did you mean 'return'?"};
+    return true;
+}
+
 // A function other than 'main', moved to the start of 'main''s body and
 // indented there.
 bool nested(const std::string& s, const std::vector<Lexeme>& t, std::mt19937& random, Case& c) {
@@ -139,14 +155,16 @@ TEST(CHabitsMutation, EachIsOneErrorOnItsLineInSysYsTerms) {
     const size_t step = testing_support::address_sanitizer ? 6 : 1;
     std::mt19937 random(20270103);
     using Make = bool (*)(const std::string&, const std::vector<Lexeme>&, std::mt19937&, Case&);
-    const Make makers[] = {assignment, bitwise, character, nested};
-    const char* const names[] = {"'=' in a condition", "bitwise operator", "char and a literal", "nested function"};
-    size_t made[4] = {}, failed = 0;
+    const Make makers[] = {assignment, bitwise, character, nested, misspelt};
+    const char* const names[] = {"'=' in a condition", "bitwise operator", "char and a literal", "nested function",
+                                 "'return' misspelt"};
+    constexpr size_t kinds = sizeof makers / sizeof makers[0];
+    size_t made[kinds] = {}, failed = 0;
     for (size_t n = 0; n < files.size(); n += step) {
         std::string s = testing_support::read_file(files[n]);
         if (!sysy::parse_text(s, "m.sy").tree) continue;  // the few the corpus has that SysY rejects
         std::vector<Lexeme> t = testing_support::lexemes(s);
-        for (size_t m = 0; m < 4; ++m) {
+        for (size_t m = 0; m < kinds; ++m) {
             Case c;
             if (!makers[m](s, t, random, c)) continue;
             ++made[m];
@@ -166,11 +184,11 @@ TEST(CHabitsMutation, EachIsOneErrorOnItsLineInSysYsTerms) {
         }
     }
     std::printf("C habits in the corpus: %zu '=' in a condition, %zu bitwise operators, %zu char declarations, "
-                "%zu nested functions; %zu not said as one error on their line\n",
-                made[0], made[1], made[2], made[3], failed);
+                "%zu nested functions, %zu 'return' misspelt; %zu not said as one error on their line\n",
+                made[0], made[1], made[2], made[3], made[4], failed);
     EXPECT_EQ(failed, 0u);
     if (step == 1) {
-        for (size_t m = 0; m < 4; ++m) EXPECT_GE(made[m], 50u) << names[m];
+        for (size_t m = 0; m < kinds; ++m) EXPECT_GE(made[m], 50u) << names[m];
     }
 }
 
