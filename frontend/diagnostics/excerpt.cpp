@@ -1,5 +1,6 @@
 #include "excerpt.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -36,6 +37,25 @@ size_t utf8_length(std::string_view s, size_t i) {
     return n;
 }
 
+// The columns a terminal gives a printable code point: two for East Asian
+// wide and full-width characters (CJK, kana, hangul, full-width forms, most
+// emoji), one for the rest, as clang's caret counts them.
+size_t display_width(std::string_view s, size_t i, size_t n) {
+    if (n < 3) return 1;
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t code = n == 3 ? c & 0x0F : c & 0x07;
+    for (size_t k = 1; k < n; ++k) code = (code << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    static const uint32_t wide[][2] = {
+        {0x1100, 0x115F},   {0x231A, 0x231B},   {0x2329, 0x232A},   {0x2E80, 0x303E},   {0x3041, 0x33FF},
+        {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xA960, 0xA97F},   {0xAC00, 0xD7A3},
+        {0xF900, 0xFAFF},   {0xFE10, 0xFE19},   {0xFE30, 0xFE6F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},
+        {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+    };
+    for (const auto& range : wide)
+        if (code >= range[0] && code <= range[1]) return 2;
+    return 1;
+}
+
 std::vector<Piece> pieces_of(std::string_view line) {
     std::vector<Piece> pieces;
     pieces.reserve(line.size());
@@ -53,7 +73,7 @@ std::vector<Piece> pieces_of(std::string_view line) {
             pieces.emplace_back(escaped, 8, i, i + 1);
             ++i;
         } else if (size_t n = utf8_length(line, i)) {
-            pieces.emplace_back(line.substr(i, n), 1, i, i + n);
+            pieces.emplace_back(line.substr(i, n), display_width(line, i, n), i, i + n);
             i += n;
         } else {
             // A code point that is not shown (U+FEFF, C1) or a byte that is not UTF-8.

@@ -137,6 +137,7 @@ void driver::scan_lines(uint32_t begin, uint32_t end, int first_line) {
     syntax_failed_ = false;
     replaying_ = false;
     first_scan_end_ = silent_before_ = 0;
+    literal_ = {0, 0};
     yy::parser parser(*this);
     parser.parse();
     // Nothing was kept on the way: a parse that recovers scans again (the
@@ -225,8 +226,22 @@ void driver::scanner_message(sysy::DiagnosticKind kind, uint32_t at) {
         return;
     }
     if (kind == DiagnosticKind::stray_character) {
+        // The rest of a character literal: said with its opening quote.
+        if (d.range.begin > literal_.begin && d.range.begin < literal_.end) {
+            repeat(d);
+            return;
+        }
         std::string_view text = source->text_of(d.range);
         d.message = messages::stray_character(text.empty() ? 0 : static_cast<unsigned char>(text[0]));
+        // C's operators and character literals, in SysY's terms.
+        if (auto meaning = recovery::stray_meaning(source->text(), d.range.begin)) {
+            if (rescanning_ && meaning->joins) joining_strays_.push_back(d.range.begin);
+            d.message = meaning->message;
+            if (meaning->code >= 0) {
+                literal_ = meaning->literal;
+                d.fixits.push_back({literal_, std::to_string(meaning->code)});
+            }
+        }
         // A '#' that begins a line: a C directive, said in SysY's terms.
         if (text == "#") {
             sysy::SourcePosition place = source->position(d.range.begin);
@@ -279,12 +294,21 @@ void driver::recover_after_error() {
         again.start(*source);
         scanning_ = &again;
         recorded_.clear();
+        joining_strays_.clear();
+        rescanning_ = true;
+        size_t joined = 0;
         for (;;) {
             SourceRange range;
-            recorded_.push_back(again.next(*this, range));
+            yy::parser::symbol_type token = again.next(*this, range);
+            // A stray operator between operands: read as '*' (its item is
+            // left out below), so that it is said once and repaired never.
+            for (; joined < joining_strays_.size(); ++joined)
+                recorded_.push_back(made_up(k::S_MUL, location_of(joining_strays_[joined], joining_strays_[joined] + 1)));
+            recorded_.push_back(std::move(token));
             recorded_.back().location = location_of(range.begin, range.end);
             if (recorded_.back().kind() == k::S_END) break;
         }
+        rescanning_ = false;
         again.finish();
         scanning_ = tokens_.get();
     }
@@ -315,6 +339,7 @@ void driver::recover_after_error() {
         diagnostics.error_limit() ? static_cast<unsigned>(diagnostics.error_limit()) + counted_past_limit : 0;
     recovery::Result repaired = recovery::recover(*parser_tables, tokens, *source, established, options);
     if (repaired.stopped) diagnostics.set_count_partial();
+    for (uint32_t at : joining_strays_) repaired.broken.push_back({at, at + 1});
 
     // The repaired stream through the parser again, for the tree.
     replay_.clear();
@@ -341,6 +366,10 @@ void driver::recover_after_error() {
 
     // The broken items left out, and every name spelled in what is left out.
     dropped = recovery::leave_out(root, repaired.broken, static_cast<uint32_t>(source->text().size()));
+    if (!repaired.left_out.empty()) {
+        dropped.insert(dropped.end(), repaired.left_out.begin(), repaired.left_out.end());
+        std::sort(dropped.begin(), dropped.end(), [](const SourceRange& a, const SourceRange& b) { return a.begin < b.begin; });
+    }
     std::set<std::string> names;
     for (size_t i = 0; i < recorded_.size(); ++i) {
         if (recorded_[i].kind() != k::S_IDENTIFIER) continue;

@@ -129,6 +129,13 @@ private:
     // what lies before it was said already.
     uint32_t first_scan_end_ = 0;
     uint32_t silent_before_ = 0;
+    // The character literal ('a') whose opening quote was said: its other
+    // stray characters are not said again.
+    SourceRange literal_{0, 0};
+    // During the second scan: where a stray '&', '|' or '^' joins two
+    // operands; recovery's stream reads an operator there.
+    std::vector<uint32_t> joining_strays_;
+    bool rescanning_ = false;
     void repeat(const sysy::Diagnostic& d);
     void recover_after_error();
 

@@ -524,7 +524,7 @@ void yy::parser::report_syntax_error(const context& ctx) const {
                   k::S_SEMICOLON, k::S_COMMA, k::S_LB, k::S_RB, k::S_BLB, k::S_BRB, k::S_MLB, k::S_MRB,
                   k::S_ADD, k::S_SUB, k::S_MUL, k::S_DIV, k::S_MOD, k::S_ASSIGN, k::S_AND, k::S_OR, k::S_NOT,
                   k::S_LT, k::S_GT, k::S_LE, k::S_GE, k::S_EQU, k::S_NE, k::S_INT, k::S_FLOAT, k::S_VOID,
-                  k::S_CONST};
+                  k::S_CONST, k::S_IF, k::S_WHILE, k::S_RETURN};
         t.statement = k::S_Stmt;
         for (int i = 0; i < YYNTOKENS; ++i) t.names.push_back(symbol_name(static_cast<symbol_kind_type>(i)));
         return t;

@@ -18,7 +18,7 @@ struct Tables {
     // Symbol numbers of the tokens recovery knows by name.
     struct Kinds {
         int error, end, identifier, intconst, floatconst, string, semicolon, comma, lb, rb, blb, brb, mlb, mrb,
-            add, sub, mul, div, mod, assign, and_, or_, not_, lt, gt, le, ge, equ, ne, int_, float_, void_, const_;
+            add, sub, mul, div, mod, assign, and_, or_, not_, lt, gt, le, ge, equ, ne, int_, float_, void_, const_, if_, while_, return_;
     } kind{};
     // A token's name in the grammar ("SEMICOLON"), by symbol number.
     std::vector<std::string> names;

@@ -101,14 +101,15 @@ bool Recoverer::try_habit(const Placed& wrong, bool report_it) {
     // The context: the window and a few settled tokens before it, the wrong
     // token, and what follows.
     const size_t window = stream_.size() - settled_;
-    const size_t back = std::min(stream_.size(), window + 8);
+    const size_t back = std::min(stream_.size(), window + 32);
     std::vector<Placed> context(stream_.end() - static_cast<std::ptrdiff_t>(back), stream_.end());
     const size_t w = context.size();
     context.push_back(wrong);
-    for (const Placed& p : peek(64)) context.push_back(p);
+    for (const Placed& p : peek(128)) context.push_back(p);
     std::optional<Habit> habit = find_habit(context, w, source_, k_);
     if (!habit) return false;
     Diagnostic said = error_at(habit->range, habit->message, wrong);
+    said.fixits = habit->fixits;
     size_t base = w - window;  // the context index where feeding starts again
     if (habit->remove_from < base) {
         // The tokens to take out begin in the settled part: pop the stack
@@ -144,6 +145,14 @@ bool Recoverer::try_habit(const Placed& wrong, bool report_it) {
     for (size_t i = edited.size(); i-- > 0;) pending_.push_front(edited[i]);
     uint32_t broken_begin = context[habit->remove_from].begin;
     uint32_t broken_end = habit->remove_to > habit->remove_from ? context[habit->remove_to - 1].end : broken_begin;
+    if (habit->left_out.end > habit->left_out.begin) {
+        // What follows the text taken out (an inner function's body) is the
+        // item to leave out.
+        result_.left_out.push_back(habit->left_out);
+        const Placed& next = context[std::min(habit->remove_to, context.size() - 1)];
+        broken_begin = broken_end = next.begin;
+        ++broken_end;
+    }
     result_.broken.push_back({broken_begin, std::max(broken_begin, broken_end)});
     if (habit->explains.end > habit->explains.begin) result_.explained.push_back(habit->explains);
     quiet_until_ = stream_.size() + edited.size() + echo_distance;

@@ -62,6 +62,9 @@ struct Result {
     // Where scanner messages are explained by an error (the '#' line of a
     // directive).
     std::vector<SourceRange> explained;
+    // Text that recovery took out and no item of the tree holds; its names
+    // are left out with the items.
+    std::vector<SourceRange> left_out;
     // True when recovery stopped at the error limit.
     bool stopped = false;
 };

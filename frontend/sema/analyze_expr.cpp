@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "analyzer.h"
+#include "c_library.h"
 #include "node_chain.h"
 #include "recursive_visitor.h"
 #include "string_literal.h"
@@ -216,7 +217,7 @@ Expr Analyzer::lval(const LVal& v) {
     for (const auto& index : v.expList) {
         Expr i = expression(*index);
         if (i.ok() && !(arithmetic(i) && base(i) == BaseType::Int)) {
-            report(DiagnosticKind::array_subscript_not_integer, index->range);
+            report(DiagnosticKind::array_subscript_not_integer, opening_bracket(index->range));
             i = Expr{};
         }
         subscripts_ok &= i.ok();
@@ -284,7 +285,8 @@ Expr Analyzer::call(const UnaryExp& e) {
     // The arguments' results, on a stack that nested calls share.
     const size_t first = arguments_.size();
     StackMark pop{arguments_, first};
-    bool is_putf = s && s->runtime == RuntimeFunction::putf;
+    // C's 'printf' is said once, at its name: its format is no stray string.
+    bool is_putf = s ? s->runtime == RuntimeFunction::putf : takes_format(e.identifier);
     for (size_t i = 0; i < args.size(); ++i) {
         format_argument_ = is_putf && i == 0;
         Expr a = expression(*args[i]);

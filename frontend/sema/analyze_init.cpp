@@ -6,7 +6,7 @@
 namespace sysy {
 
 bool Analyzer::element(const TreeNode* exp, BaseType to, uint64_t index, std::vector<InitializerElement>& elements,
-                       InitialValues* values, bool& constant, bool constant_needed) {
+                       InitialValues* values, bool& constant, bool constant_needed, SourceRange named) {
     Expr e = init_expression(exp);
     elements.push_back({index, exp});
     if (!e.ok()) {
@@ -14,9 +14,10 @@ bool Analyzer::element(const TreeNode* exp, BaseType to, uint64_t index, std::ve
         return false;
     }
     if (e.function != no_id || (!arithmetic(e) && e.type != t_string)) {
-        if (e.type == t_void) report(DiagnosticKind::incompatible_initializer, exp->range, {type(to == BaseType::Int ? t_int : t_float).c_spelling(), "void"});
-        else if (to == BaseType::Int) report(DiagnosticKind::pointer_to_int_initializer, exp->range, {"int", spell(e)});
-        else report(DiagnosticKind::incompatible_initializer, exp->range, {"float", spell(e)});
+        const SourceRange where = named.end > named.begin ? named : exp->range;
+        if (e.type == t_void) report(DiagnosticKind::incompatible_initializer, where, {type(to == BaseType::Int ? t_int : t_float).c_spelling(), "void"});
+        else if (to == BaseType::Int) report(DiagnosticKind::pointer_to_int_initializer, where, {"int", spell(e)});
+        else report(DiagnosticKind::incompatible_initializer, where, {"float", spell(e)});
         constant = false;
         return false;
     }
@@ -113,7 +114,8 @@ void Analyzer::initializer(Symbol& symbol, const TreeNode* def, const TreeNode* 
         }
         // A scalar's one element needs no list of its own.
         scalar_elements_.clear();
-        element(exp, t.base, 0, scalar_elements_, kept, constant, constant_needed);
+        element(exp, t.base, 0, scalar_elements_, kept, constant, constant_needed,
+                top.exp ? symbol.name_range : SourceRange{0, 0});
     } else if (top.exp) {
         report(DiagnosticKind::array_initializer_not_list, symbol.name_range);
         init_expression(top.exp);

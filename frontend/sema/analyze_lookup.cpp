@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "analyzer.h"
+#include "c_library.h"
 
 namespace sysy {
 
@@ -117,6 +118,22 @@ void Analyzer::undeclared(const std::string& name, SourceRange where, bool call)
             report(DiagnosticKind::implicit_function_declaration, where, {name});
             return;
         }
+    }
+    if (call) {
+        // C's library, where SysY's runtime has its own.
+        if (std::string_view runtime = runtime_instead(name); !runtime.empty()) {
+            report(DiagnosticKind::undeclared_identifier_suggest, where, {name, std::string(runtime)});
+            m_.diagnostics_.back().fixits.push_back({where, std::string(runtime)});
+            return;
+        }
+        if (c_formatted_input(name)) {
+            report(DiagnosticKind::c_formatted_input, where, {name});
+            return;
+        }
+    } else if (std::string_view value = truth_value(name); !value.empty()) {
+        report(DiagnosticKind::c_truth_value, where, {name, std::string(value)});
+        m_.diagnostics_.back().fixits.push_back({where, std::string(value)});
+        return;
     }
     const Symbol* best = nullptr;
     size_t limit = (name.size() + 2) / 3, best_distance = limit + 1;

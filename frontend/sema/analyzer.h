@@ -145,6 +145,14 @@ private:
         return at;
     }
     SourceRange name_at(uint32_t at) const { return {at, identifier_end(at)}; }
+    // The '[' before a subscript, where clang says what is wrong with it
+    // (blanks between; the subscript itself where anything else is).
+    SourceRange opening_bracket(SourceRange index) const {
+        uint32_t at = index.begin;
+        while (at > 0 && (text_[at - 1] == ' ' || text_[at - 1] == '\t' || text_[at - 1] == '\n' || text_[at - 1] == '\r')) --at;
+        if (at > 0 && text_[at - 1] == '[') return {at - 1, at};
+        return index;
+    }
     // The name after a type keyword (a function's, a parameter's).
     SourceRange name_after(const TreeNode& type) const { return name_at(skip_blank(type.range.end)); }
     // The end of a declarator's dimensions, or of its name.
@@ -332,8 +340,10 @@ private:
               bool constant_needed);
     // The symbol's initial values (and the deprecated dense copy of few).
     static void set_initial(Symbol& symbol, InitialValues&& values);
+    // `named`, where given, is the declared name a wrong type is said at, as
+    // clang says it for a scalar's own initialiser.
     bool element(const TreeNode* exp, BaseType to, uint64_t index, std::vector<InitializerElement>& elements,
-                 InitialValues* values, bool& constant, bool constant_needed);
+                 InitialValues* values, bool& constant, bool constant_needed, SourceRange named = {0, 0});
     // The first expression in a list's braces; what follows it within them
     // is not analysed.
     const TreeNode* first_expression(const Init& list, int& depth) {

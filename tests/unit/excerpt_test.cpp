@@ -19,6 +19,11 @@ TEST(Excerpt, ShortLinesAreShownWhole) {
         {"s = \"\xff\";", 5, 1, "", "s = \"<FF>\";", "     ^~~~", ""},
         {"x = \xc3\xa9 @", 7, 1, "", "x = \xc3\xa9 @", "      ^", ""},
         {"\xef\xbb\xbfint", 0, 3, "", "<U+FEFF>int", "^~~~~~~~", ""},
+        // Wide characters (CJK, full-width forms) take two columns on a
+        // terminal: the caret after them counts two for each.
+        {"/* \xe4\xbd\xa0\xe5\xa5\xbd */ x @", 15, 1, "", "/* \xe4\xbd\xa0\xe5\xa5\xbd */ x @", "             ^", ""},
+        {"s = \"\xef\xbc\xa1\"; y", 10, 0, ";", "s = \"\xef\xbc\xa1\"; y", "         ^", "         ;"},
+        {"\xe4\xb8\xad = 1", 0, 3, "", "\xe4\xb8\xad = 1", "^~", ""},
     };
     for (const Case& c : cases) {
         Excerpt e = make_excerpt(c.line, c.column, c.length, c.insert);
