@@ -30,3 +30,5 @@ build_tree() {
 }
 
 ensure_packages flex libfl-dev bison cmake make gcc g++ libgtest-dev pkg-config libcli11-dev rapidjson-dev
+# The code generator (sysy_codegen) builds on LLVM 16.
+ensure_packages llvm-16-dev
