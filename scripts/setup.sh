@@ -29,4 +29,4 @@ build_tree() {
     cmake --build "$dir" --parallel "$(nproc)" >&2  # keeps standard output for the program
 }
 
-ensure_packages flex libfl-dev bison cmake make g++ libgtest-dev pkg-config libcli11-dev rapidjson-dev
+ensure_packages flex libfl-dev bison cmake make gcc g++ libgtest-dev pkg-config libcli11-dev rapidjson-dev

@@ -21,10 +21,14 @@ ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)"
 # A sanitizer report aborts the process that made it, so no test passes with
 # one. clang's UndefinedBehaviorSanitizer checks more than GCC's (a pointer
 # moved off a null pointer) and is the fuzzer's: the suite runs under both.
+# The runtime library (C) is built by the same family as the rest, so that
+# one sanitizer runtime serves both.
 for compiler in g++ clang++; do
     dir="$ROOT/build-sanitize"
-    [ "$compiler" = g++ ] || dir="$ROOT/build-sanitize-clang"
-    build_tree "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYSY_SANITIZE=ON -DCMAKE_CXX_COMPILER="$compiler"
+    c_compiler=gcc
+    [ "$compiler" = g++ ] || { dir="$ROOT/build-sanitize-clang"; c_compiler=clang; }
+    build_tree "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYSY_SANITIZE=ON -DCMAKE_CXX_COMPILER="$compiler" \
+        -DCMAKE_C_COMPILER="$c_compiler"
     ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1 \
         ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
 done
