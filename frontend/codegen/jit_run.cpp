@@ -126,7 +126,7 @@ llvm::Expected<RunResult> run_main(std::unique_ptr<llvm::Module> module, std::un
     optimize(*module, options.opt, machine->get());
 
     llvm::orc::JITDylib& main_library = (*jit)->getMainJITDylib();
-    if (llvm::Error e = main_library.define(llvm::orc::absoluteSymbols(runtime_symbols(**jit)))) return std::move(e);
+    if (llvm::Error e = main_library.define(llvm::orc::absoluteSymbols(runtime_symbols(**jit)))) return e;
     // The C library for what the back end calls on its own (memset, memcpy).
     auto process = llvm::orc::DynamicLibrarySearchGenerator::GetForCurrentProcess(
         (*jit)->getDataLayout().getGlobalPrefix());
@@ -134,7 +134,7 @@ llvm::Expected<RunResult> run_main(std::unique_ptr<llvm::Module> module, std::un
     main_library.addGenerator(std::move(*process));
     if (!module->getFunction("main")) return error("the program has no function 'main' to run");
     if (llvm::Error e = (*jit)->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context))))
-        return std::move(e);
+        return e;
     // Compiles everything before the program starts: the child only runs.
     auto address = (*jit)->lookup("main");
     if (!address) return address.takeError();

@@ -86,7 +86,7 @@ llvm::Expected<std::unique_ptr<llvm::TargetMachine>> target_machine(const Target
     if (!machine)
         return llvm::createStringError(llvm::inconvertibleErrorCode(), "no target machine for '%s'",
                                        choice.triple.c_str());
-    return std::move(machine);
+    return machine;
 }
 
 void retarget(llvm::Module& module, const llvm::TargetMachine& machine) {
