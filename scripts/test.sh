@@ -10,6 +10,9 @@ source "$(dirname "$0")/setup.sh"
 # strace counts the writes of the message formats.
 ensure_packages python3 hyperfine time clang libclang-rt-dev libtree-sitter-dev python3-jsonschema graphviz chromium \
     rapidjson-dev strace
+# The runtime library for riscv64 and 32-bit ARM, and the C twins of the
+# corpus run for them under the user-mode emulator.
+ensure_packages qemu-user gcc-riscv64-linux-gnu libc6-dev-riscv64-cross gcc-arm-linux-gnueabihf libc6-dev-armhf-cross
 # The language server's editor test: Neovim's built-in LSP client.
 ensure_packages neovim
 command -v npm >/dev/null || ensure_packages nodejs npm

@@ -29,6 +29,10 @@ namespace sysy::codegen {
 struct ModuleOptions {
     // DWARF line information with the .sy file's lines (as clang's -g).
     bool debug_info = false;
+    // The module's target triple and data layout; empty: left unset, for
+    // the stage that picks a target to set.
+    std::string target_triple;
+    std::string data_layout;
 };
 
 // `parsed` has a tree and no errors; `model` is analyze(parsed)'s and has no
