@@ -66,9 +66,10 @@ int write_output(llvm::Module& module, llvm::TargetMachine& machine, OutputKind 
         file = std::make_unique<llvm::raw_fd_ostream>(path, opened, text ? llvm::sys::fs::OF_Text : llvm::sys::fs::OF_None);
     if (opened) return fail("cannot write " + output_name(path) + ": " + opened.message());
     llvm::Error emitted = llvm::Error::success();
-    // The object writer seeks back into what it wrote: a pipe gets the
-    // whole file from a buffer.
-    if ((kind == OutputKind::object || kind == OutputKind::assembly) && !file->supportsSeeking()) {
+    // The object writer seeks back into what it wrote, which a pipe cannot
+    // and a descriptor opened for appending does not: standard output gets
+    // the whole file from a buffer.
+    if (kind == OutputKind::object && (path == "-" || !file->supportsSeeking())) {
         llvm::buffer_ostream buffered(*file);
         emitted = sysy::codegen::emit(module, machine, kind, buffered);
     } else {
