@@ -28,10 +28,11 @@ RUNTIME_INCLUDE = PROJECT / "runtime"
 
 # clang reads a SysY program as C with these: the prelude declares the
 # runtime and turns the timing statements into calls with their line;
-# integer arithmetic wraps, as SysY's does. The warnings are C's view of
+# integer arithmetic wraps, as SysY's does, and every float operation is
+# rounded on its own (no fused multiply-add on a target that has one). The warnings are C's view of
 # SysY's own forms (a const-sized array is a GNU extension to C) and of the
 # corpus's habits (empty bodies, constant conditions, unused values).
-TWIN_FLAGS = ["-x", "c", "-std=gnu11", "-fwrapv", "-include", str(PRELUDE), "-I", str(RUNTIME_INCLUDE),
+TWIN_FLAGS = ["-x", "c", "-std=gnu11", "-fwrapv", "-ffp-contract=off", "-include", str(PRELUDE), "-I", str(RUNTIME_INCLUDE),
               "-Wno-gnu-folding-constant", "-Wno-tautological-compare", "-Wno-dangling-else", "-Wno-empty-body",
               "-Wno-constant-logical-operand", "-Wno-unused-value"]
 
