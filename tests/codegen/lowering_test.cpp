@@ -189,6 +189,22 @@ TEST(Lowering, InitialisersRunInTheOrderOfTheText) {
 
 namespace {
 
+// A triple in the options becomes the module's; with -g, a 32-bit one
+// gives 32-bit pointers in the debug information.
+TEST(Lowering, ATargetTripleReachesTheModuleAndItsPointers) {
+    sysy::codegen::ModuleOptions options;
+    options.debug_info = true;
+    options.target_triple = "arm-linux-gnueabihf";
+    auto lowered = codegen_testing::lower_parsed(
+        sysy::parse_text("int f(int a[]) { return a[0]; } int main() { int a[2] = {}; return f(a); }", "t.sy"),
+        options, true);
+    ASSERT_EQ(lowered.broken, "");
+    EXPECT_NE(lowered.ir.find("target triple = \"arm-linux-gnueabihf\""), std::string::npos) << lowered.ir;
+    EXPECT_NE(lowered.ir.find("DW_TAG_pointer_type, baseType: !"), std::string::npos) << lowered.ir;
+    EXPECT_EQ(count_of(lowered.ir, R"(DW_TAG_pointer_type[^\n]*size: 64)"), 0u) << lowered.ir;
+    EXPECT_NE(count_of(lowered.ir, R"(DW_TAG_pointer_type[^\n]*size: 32)"), 0u) << lowered.ir;
+}
+
 // starttime() where the rewrite leaves it (not a whole piece of its line):
 // where the model takes it as the runtime's, the call passes its own line.
 TEST(Lowering, AStarttimeCallOfItsOwnPassesItsLine) {
