@@ -149,6 +149,13 @@ const Case cases[] = {
      {},
      {},
      true},
+    {"DebugInfoLeavesTheParametersStoresToThePrologue",
+     "int twice(int x) {\n  return x + x;\n}\nint main() { return twice(2); }",
+     {R"(store i32 %x, ptr %x.addr, align 4\n)", R"(!DILocalVariable\(name: "x", arg: 1)",
+      R"(ret i32 %add, !dbg ![0-9]+)"},
+     {R"(store i32 %x, ptr %x.addr, align 4, !dbg)"},
+     {},
+     true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
