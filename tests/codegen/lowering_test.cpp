@@ -3,6 +3,11 @@
 // clang's CodeGen tests check theirs.
 #include <gtest/gtest.h>
 
+// GCC 12 warns inside <regex>'s own std::function when it inlines it with
+// the sanitizers on (a false positive of its flow analysis).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <sstream>
 #include <string>
