@@ -39,8 +39,6 @@ int fail(const std::string& why) {
     return 1;
 }
 
-std::string message_of(llvm::Error error) { return llvm::toString(std::move(error)); }
-
 OptLevel level_of(const sysy_codegen_request& request) {
     int level = request.opt_level;
     if (level < 0) level = request.emit == SYSY_EMIT_RUN ? 2 : 0;
@@ -65,22 +63,23 @@ int write_output(llvm::Module& module, llvm::TargetMachine& machine, OutputKind 
     else
         file = std::make_unique<llvm::raw_fd_ostream>(path, opened, text ? llvm::sys::fs::OF_Text : llvm::sys::fs::OF_None);
     if (opened) return fail("cannot write " + output_name(path) + ": " + opened.message());
-    llvm::Error emitted = llvm::Error::success();
+    std::string why;
+    bool emitted = false;
     // The object writer seeks back into what it wrote, which a pipe cannot
     // and a descriptor opened for appending does not: standard output gets
     // the whole file from a buffer.
     if (kind == OutputKind::object && (path == "-" || !file->supportsSeeking())) {
         llvm::buffer_ostream buffered(*file);
-        emitted = sysy::codegen::emit(module, machine, kind, buffered);
+        emitted = sysy::codegen::emit(module, machine, kind, buffered, &why);
     } else {
-        emitted = sysy::codegen::emit(module, machine, kind, *file);
+        emitted = sysy::codegen::emit(module, machine, kind, *file, &why);
     }
     file->close();
     std::error_code written = file->error();
     file->clear_error();
-    if (emitted || written) {
+    if (!emitted || written) {
         if (path != "-") std::remove(path.c_str());
-        return fail(emitted ? message_of(std::move(emitted)) : "cannot write " + output_name(path) + ": " + written.message());
+        return fail(!emitted ? why : "cannot write " + output_name(path) + ": " + written.message());
     }
     return 0;
 }
@@ -111,7 +110,7 @@ int make_executable(llvm::Module& module, llvm::TargetMachine& machine, const st
     std::string why;
     {
         llvm::raw_fd_ostream out(fd, true);
-        if (llvm::Error e = sysy::codegen::emit(module, machine, OutputKind::object, out)) why = message_of(std::move(e));
+        sysy::codegen::emit(module, machine, OutputKind::object, out, &why);
         out.close();
         if (why.empty() && out.has_error()) why = "cannot write the temporary object file: " + out.error().message();
         out.clear_error();
@@ -135,12 +134,12 @@ int generate(const sysy_codegen_request& request) {
         sysy::codegen::TargetChoice choice;
         if (request.target) choice.triple = request.target;
         choice.opt = level;
-        auto made = sysy::codegen::target_machine(choice);
-        if (!made) {
-            std::cerr << "sysy-frontend: --target: " << message_of(made.takeError()) << " (see --help)" << std::endl;
+        std::string why;
+        machine = sysy::codegen::target_machine(choice, &why);
+        if (!machine) {
+            std::cerr << "sysy-frontend: --target: " << why << " (see --help)" << std::endl;
             return 2;
         }
-        machine = std::move(*made);
     }
 
     const std::string path = request.file;
@@ -167,13 +166,13 @@ int generate(const sysy_codegen_request& request) {
     if (request.emit == SYSY_EMIT_RUN) {
         sysy::codegen::RunOptions run;
         run.opt = level;
-        auto ran = sysy::codegen::run_main(std::move(module), std::move(context), run);
-        if (!ran) return fail(message_of(ran.takeError()));
-        if (ran->signal != 0) {
-            std::string line = sysy::codegen::signal_description(ran->signal);
+        sysy::codegen::RunResult ran = sysy::codegen::run_main(std::move(module), std::move(context), run);
+        if (!ran.ran) return fail(ran.error);
+        if (ran.signal != 0) {
+            std::string line = sysy::codegen::signal_description(ran.signal);
             if (!line.empty()) std::cerr << line << std::endl;
         }
-        return ran->status;
+        return ran.status;
     }
     sysy::codegen::retarget(*module, *machine);
     sysy::codegen::optimize(*module, level, machine.get());
