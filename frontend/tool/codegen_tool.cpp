@@ -28,6 +28,7 @@
 #include "diagnostic_format.h"
 #include "failure.h"
 #include "link_executable.h"
+#include "sanitized.h"
 
 namespace {
 
@@ -124,6 +125,17 @@ int make_executable(llvm::Module& module, llvm::TargetMachine& machine, const st
     return 0;
 }
 
+// What a run of one file leaves to the process's exit: giving back a large
+// program's tree, model and module takes time the user waits for nothing.
+// Kept where a pointer reaches them, so that a leak checker sees no leak.
+struct Leftovers {
+    sysy::ParseResult parsed;
+    std::optional<sysy::SemanticModel> model;
+    std::unique_ptr<llvm::LLVMContext> context = std::make_unique<llvm::LLVMContext>();
+    std::unique_ptr<llvm::Module> module;
+};
+Leftovers* leftovers = nullptr;
+
 int generate(const sysy_codegen_request& request) {
     // A triple that names no target is a command line that cannot be used,
     // said before the file is read.
@@ -148,20 +160,27 @@ int generate(const sysy_codegen_request& request) {
     sysy::ParseOptions options;
     options.error_limit = request.error_limit;
     options.consumers.push_back(request.json ? static_cast<sysy::DiagnosticConsumer*>(&json) : &human);
-    std::optional<sysy::SemanticModel> model;
-    sysy::ParseResult parsed = sysy::analyse_file(path, options, true, &model);
+    leftovers = new Leftovers();
+    std::optional<sysy::SemanticModel>& model = leftovers->model;
+    sysy::ParseResult& parsed = leftovers->parsed;
+    parsed = sysy::analyse_file(path, options, true, &model);
     std::cerr.flush();
     // Errors: their messages, and no code.
     if (!parsed.tree || parsed.error_count > 0 || !model) return 1;
 
-    auto context = std::make_unique<llvm::LLVMContext>();
+    std::unique_ptr<llvm::LLVMContext>& context = leftovers->context;
     sysy::codegen::ModuleOptions module_options;
     module_options.debug_info = request.debug_info != 0;
-    std::unique_ptr<llvm::Module> module = sysy::codegen::lower(parsed, *model, *context, module_options);
+    std::unique_ptr<llvm::Module>& module = leftovers->module;
+    module = sysy::codegen::lower(parsed, *model, *context, module_options);
     if (!module) return fail("internal error: no module for " + path);
+    // As clang's release builds, the program trusts the lowering (the tests
+    // verify every module); the sanitizer and debug builds check each one.
+#if defined(SYSY_SANITIZED) || !defined(NDEBUG)
     std::string broken;
     llvm::raw_string_ostream why(broken);
     if (llvm::verifyModule(*module, &why)) return fail("internal error: the module does not verify: " + why.str());
+#endif
 
     if (request.emit == SYSY_EMIT_RUN) {
         sysy::codegen::RunOptions run;
