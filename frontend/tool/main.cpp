@@ -27,12 +27,20 @@
 #include "outline.h"
 #include "output.h"
 #include "parallel_check.h"
+#include "sanitized.h"
 #include "semantic_facts.h"
 #include "stdout_buffer.h"
 #include "verify.h"
 
 driver ddriver;
 CompUnit* root = nullptr;
+
+#ifdef SYSY_SANITIZED
+// LeakSanitizer's scan of dynamic thread-local storage (GCC 12's) reads a
+// bogus range for libLLVM, which the code modes load with dlopen, and the
+// scan crashes at the exit. Nothing of this program lives only there.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
 
 namespace {
 
