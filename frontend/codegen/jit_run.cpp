@@ -26,7 +26,9 @@ namespace sysy::codegen {
 
 namespace {
 
-llvm::Error error(const char* what) { return llvm::createStringError(llvm::inconvertibleErrorCode(), "%s", what); }
+llvm::Error error(const char* what) {
+    return llvm::createStringError(llvm::inconvertibleErrorCode(), "%s", what);
+}
 
 // The runtime library as linked into this process: its functions by
 // address, whatever the process's dynamic symbol table holds.
@@ -52,8 +54,9 @@ llvm::orc::SymbolMap runtime_symbols(llvm::orc::LLJIT& jit) {
     };
     llvm::orc::SymbolMap symbols;
     for (const Entry& e : entries)
-        symbols[jit.mangleAndIntern(e.name)] = llvm::JITEvaluatedSymbol(
-            llvm::pointerToJITTargetAddress(e.address), llvm::JITSymbolFlags::Exported | llvm::JITSymbolFlags::Callable);
+        symbols[jit.mangleAndIntern(e.name)] =
+            llvm::JITEvaluatedSymbol(llvm::pointerToJITTargetAddress(e.address),
+                                     llvm::JITSymbolFlags::Exported | llvm::JITSymbolFlags::Callable);
     return symbols;
 }
 
@@ -73,7 +76,7 @@ llvm::orc::SymbolMap runtime_symbols(llvm::orc::LLJIT& jit) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     // A trap writes no core file beside the user's program.
-    struct rlimit no_core {0, 0};
+    struct rlimit no_core = {};
     setrlimit(RLIMIT_CORE, &no_core);
     std::exit(entry() & 255);
 }
@@ -81,7 +84,8 @@ llvm::orc::SymbolMap runtime_symbols(llvm::orc::LLJIT& jit) {
 RunResult wait_for(pid_t child) {
     // While the program runs, an interrupt from the terminal is its to
     // take (as system() leaves it).
-    struct sigaction ignore {}, old_int{}, old_quit{};
+    struct sigaction ignore {
+    }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &old_int);
@@ -113,7 +117,8 @@ std::string signal_description(int signal) {
 namespace {
 
 llvm::Expected<RunResult> compile_and_run(std::unique_ptr<llvm::Module> module,
-                                          std::unique_ptr<llvm::LLVMContext> context, const RunOptions& options) {
+                                          std::unique_ptr<llvm::LLVMContext> context,
+                                          const RunOptions& options) {
     initialize_targets();
     auto host = llvm::orc::JITTargetMachineBuilder::detectHost();
     if (!host) return host.takeError();
@@ -136,7 +141,8 @@ llvm::Expected<RunResult> compile_and_run(std::unique_ptr<llvm::Module> module,
     if (!process) return process.takeError();
     main_library.addGenerator(std::move(*process));
     if (!module->getFunction("main")) return error("the program has no function 'main' to run");
-    if (llvm::Error e = (*jit)->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context))))
+    if (llvm::Error e =
+            (*jit)->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context))))
         return e;
     // Compiles everything before the program starts: the child only runs.
     auto address = (*jit)->lookup("main");
@@ -152,8 +158,9 @@ llvm::Expected<RunResult> compile_and_run(std::unique_ptr<llvm::Module> module,
     // What this process has buffered is written once, not once more by the child.
     std::fflush(nullptr);
     pid_t child = fork();
-    if (child < 0) return llvm::createStringError(std::error_code(errno, std::generic_category()),
-                                                  "cannot start the program: %s", std::strerror(errno));
+    if (child < 0)
+        return llvm::createStringError(std::error_code(errno, std::generic_category()),
+                                       "cannot start the program: %s", std::strerror(errno));
     if (child == 0) run_child(entry);
     return wait_for(child);
 }

@@ -51,18 +51,21 @@ OptLevel level_of(const sysy_codegen_request& request) {
     }
 }
 
-std::string output_name(const std::string& path) { return path == "-" ? "standard output" : "'" + path + "'"; }
+std::string output_name(const std::string& path) {
+    return path == "-" ? "standard output" : "'" + path + "'";
+}
 
 // Writes the module as `kind` to `path` ("-": standard output). A file is
 // removed again when writing it failed.
-int write_output(llvm::Module& module, llvm::TargetMachine& machine, OutputKind kind, const std::string& path) {
+int write_output(llvm::Module& module, llvm::TargetMachine& machine, OutputKind kind,
+                 const std::string& path) {
     const bool text = kind == OutputKind::llvm || kind == OutputKind::assembly;
     std::error_code opened;
     std::unique_ptr<llvm::raw_fd_ostream> file;
-    if (path == "-")
-        file = std::make_unique<llvm::raw_fd_ostream>(STDOUT_FILENO, false);
+    if (path == "-") file = std::make_unique<llvm::raw_fd_ostream>(STDOUT_FILENO, false);
     else
-        file = std::make_unique<llvm::raw_fd_ostream>(path, opened, text ? llvm::sys::fs::OF_Text : llvm::sys::fs::OF_None);
+        file = std::make_unique<llvm::raw_fd_ostream>(path, opened,
+                                                      text ? llvm::sys::fs::OF_Text : llvm::sys::fs::OF_None);
     if (opened) return fail("cannot write " + output_name(path) + ": " + opened.message());
     std::string why;
     bool emitted = false;
@@ -113,7 +116,8 @@ int make_executable(llvm::Module& module, llvm::TargetMachine& machine, const st
         llvm::raw_fd_ostream out(fd, true);
         sysy::codegen::emit(module, machine, OutputKind::object, out, &why);
         out.close();
-        if (why.empty() && out.has_error()) why = "cannot write the temporary object file: " + out.error().message();
+        if (why.empty() && out.has_error())
+            why = "cannot write the temporary object file: " + out.error().message();
         out.clear_error();
     }
     if (why.empty()) why = sysy::link_executable(object, program);
@@ -174,12 +178,13 @@ int generate(const sysy_codegen_request& request) {
     std::unique_ptr<llvm::Module>& module = leftovers->module;
     module = sysy::codegen::lower(parsed, *model, *context, module_options);
     if (!module) return fail("internal error: no module for " + path);
-    // As clang's release builds, the program trusts the lowering (the tests
-    // verify every module); the sanitizer and debug builds check each one.
+        // As clang's release builds, the program trusts the lowering (the tests
+        // verify every module); the sanitizer and debug builds check each one.
 #if defined(SYSY_SANITIZED) || !defined(NDEBUG)
     std::string broken;
     llvm::raw_string_ostream why(broken);
-    if (llvm::verifyModule(*module, &why)) return fail("internal error: the module does not verify: " + why.str());
+    if (llvm::verifyModule(*module, &why))
+        return fail("internal error: the module does not verify: " + why.str());
 #endif
 
     if (request.emit == SYSY_EMIT_RUN) {
@@ -207,7 +212,8 @@ int generate(const sysy_codegen_request& request) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int sysy_codegen_main(const sysy_codegen_request* request) noexcept {
+extern "C" __attribute__((visibility("default"))) int sysy_codegen_main(
+    const sysy_codegen_request* request) noexcept {
     if (!request || request->version < SYSY_CODEGEN_REQUEST_VERSION || !request->file)
         return fail("internal error: the code generation module and the program do not match");
     try {

@@ -245,7 +245,8 @@ int check_codegen(const Settings& s) {
         return 0;
     }
     const std::string what = s.run ? "--run" : emits_code(s.emit) ? std::string("--emit=") + emit_word(s.emit) : "-o";
-    if (s.run && emits_code(s.emit)) return usage_error("--run and " + std::string("--emit=") + emit_word(s.emit) + " exclude each other");
+    if (s.run && emits_code(s.emit))
+        return usage_error(std::string("--run and --emit=") + emit_word(s.emit) + " exclude each other");
     if (s.run && !s.output.empty()) return usage_error("--run writes no file: -o excludes it");
     if (s.run && !s.target.empty()) return usage_error("--run runs on this machine: --target excludes it");
     if (!s.run && !emits_code(s.emit) && s.emit != Emit::outline)
