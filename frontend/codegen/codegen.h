@@ -30,7 +30,8 @@ struct ModuleOptions {
     // DWARF line information with the .sy file's lines (as clang's -g).
     bool debug_info = false;
     // The module's target triple and data layout; empty: left unset, for
-    // the stage that picks a target to set.
+    // the stage that picks a target to set. With -g, a 32-bit triple here
+    // gives the debug information 32-bit pointers.
     std::string target_triple;
     std::string data_layout;
 };

@@ -20,7 +20,9 @@ void FunctionBuilder::run() {
     enter(entry);
     alloca_point_ = new llvm::BitCastInst(llvm::UndefValue::get(m_.i32), m_.i32, "allocapt", entry);
     if (m_.debug()) m_.debug()->function(fn_, symbol_);
-    locate(def_);
+    // The parameters' stores are the prologue: no line of their own, so
+    // that a debugger's breakpoint on the function stops after them, at
+    // its first statement, with the parameters in place (as clang's).
     parameters();
     if (def_.block) block(*def_.block);
     finish();

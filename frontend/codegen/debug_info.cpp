@@ -5,6 +5,7 @@
 #include <llvm/IR/DebugInfoMetadata.h>
 #include <llvm/Support/FileSystem.h>
 #include <llvm/Support/Path.h>
+#include <llvm/TargetParser/Triple.h>
 
 namespace sysy::codegen {
 
@@ -20,6 +21,9 @@ DebugInfo::DebugInfo(ModuleBuilder& module, llvm::Module& llvm_module) : m_(modu
         if (llvm::sys::fs::current_path(directory)) directory = ".";
         file_ = di_.createFile(name, directory);
     }
+    // A pointer's size is the target's: 64 bits unless the options name a
+    // 32-bit one (the module has no data layout yet).
+    if (!m_.options.target_triple.empty() && llvm::Triple(m_.options.target_triple).isArch32Bit()) pointer_bits_ = 32;
     unit_ = di_.createCompileUnit(llvm::dwarf::DW_LANG_C99, file_, "sysy-frontend", false, "", 0);
     int_ = di_.createBasicType("int", 32, llvm::dwarf::DW_ATE_signed);
     float_ = di_.createBasicType("float", 32, llvm::dwarf::DW_ATE_float);
@@ -36,7 +40,7 @@ llvm::DIType* DebugInfo::scalar(BaseType base) {
 }
 
 llvm::DIType* DebugInfo::type(const Type& t) {
-    if (t.is_string()) return di_.createPointerType(di_.createBasicType("char", 8, llvm::dwarf::DW_ATE_signed_char), 64);
+    if (t.is_string()) return di_.createPointerType(di_.createBasicType("char", 8, llvm::dwarf::DW_ATE_signed_char), pointer_bits_);
     llvm::DIType* element = scalar(t.base);
     if (!t.is_array()) return element;
     // The dimensions after an open first one make the rows it points to.
@@ -50,7 +54,7 @@ llvm::DIType* DebugInfo::type(const Type& t) {
         rows.open_first = false;
         result = di_.createArrayType(ModuleBuilder::byte_size(rows) * 8, 32, element, di_.getOrCreateArray(ranges));
     }
-    return t.open_first ? di_.createPointerType(result, 64) : result;
+    return t.open_first ? di_.createPointerType(result, pointer_bits_) : result;
 }
 
 llvm::DISubprogram* DebugInfo::function(llvm::Function* fn, const Symbol& symbol) {

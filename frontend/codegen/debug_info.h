@@ -33,6 +33,7 @@ private:
     llvm::DICompileUnit* unit_ = nullptr;
     llvm::DIType* int_ = nullptr;
     llvm::DIType* float_ = nullptr;
+    uint64_t pointer_bits_ = 64;
 };
 
 }  // namespace sysy::codegen

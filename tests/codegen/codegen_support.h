@@ -22,7 +22,7 @@ struct Lowered {
     std::string ir;  // the module's text (when asked for)
 };
 
-inline Lowered lower_parsed(const sysy::ParseResult& parsed, bool debug_info, bool print) {
+inline Lowered lower_parsed(const sysy::ParseResult& parsed, const sysy::codegen::ModuleOptions& options, bool print) {
     Lowered result;
     if (!parsed.ok()) {
         result.rejected = "parse: " + (parsed.diagnostics.empty() ? std::string("no tree") : parsed.diagnostics.front().message);
@@ -34,8 +34,6 @@ inline Lowered lower_parsed(const sysy::ParseResult& parsed, bool debug_info, bo
         return result;
     }
     llvm::LLVMContext context;
-    sysy::codegen::ModuleOptions options;
-    options.debug_info = debug_info;
     std::unique_ptr<llvm::Module> module = sysy::codegen::lower(parsed, model, context, options);
     if (!module) {
         result.rejected = "no module";
@@ -50,6 +48,12 @@ inline Lowered lower_parsed(const sysy::ParseResult& parsed, bool debug_info, bo
         out.flush();
     }
     return result;
+}
+
+inline Lowered lower_parsed(const sysy::ParseResult& parsed, bool debug_info, bool print) {
+    sysy::codegen::ModuleOptions options;
+    options.debug_info = debug_info;
+    return lower_parsed(parsed, options, print);
 }
 
 inline Lowered lower_text(const std::string& text, bool debug_info = false) {

@@ -149,6 +149,13 @@ const Case cases[] = {
      {},
      {},
      true},
+    {"DebugInfoLeavesTheParametersStoresToThePrologue",
+     "int twice(int x) {\n  return x + x;\n}\nint main() { return twice(2); }",
+     {R"(store i32 %x, ptr %x.addr, align 4\n)", R"(!DILocalVariable\(name: "x", arg: 1)",
+      R"(ret i32 %add, !dbg ![0-9]+)"},
+     {R"(store i32 %x, ptr %x.addr, align 4, !dbg)"},
+     {},
+     true},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -183,6 +190,37 @@ TEST(Lowering, InitialisersRunInTheOrderOfTheText) {
     EXPECT_LT(memset, first);
     EXPECT_LT(first, second);
     EXPECT_EQ(count_of(lowered.ir, R"(store i32 %\d+, ptr %arrayinit)"), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A triple in the options becomes the module's; with -g, a 32-bit one
+// gives 32-bit pointers in the debug information.
+TEST(Lowering, ATargetTripleReachesTheModuleAndItsPointers) {
+    sysy::codegen::ModuleOptions options;
+    options.debug_info = true;
+    options.target_triple = "arm-linux-gnueabihf";
+    auto lowered = codegen_testing::lower_parsed(
+        sysy::parse_text("int f(int a[]) { return a[0]; } int main() { int a[2] = {}; return f(a); }", "t.sy"),
+        options, true);
+    ASSERT_EQ(lowered.broken, "");
+    EXPECT_NE(lowered.ir.find("target triple = \"arm-linux-gnueabihf\""), std::string::npos) << lowered.ir;
+    EXPECT_NE(lowered.ir.find("DW_TAG_pointer_type, baseType: !"), std::string::npos) << lowered.ir;
+    EXPECT_EQ(count_of(lowered.ir, R"(DW_TAG_pointer_type[^\n]*size: 64)"), 0u) << lowered.ir;
+    EXPECT_NE(count_of(lowered.ir, R"(DW_TAG_pointer_type[^\n]*size: 32)"), 0u) << lowered.ir;
+}
+
+// starttime() where the rewrite leaves it (not a whole piece of its line):
+// where the model takes it as the runtime's, the call passes its own line.
+TEST(Lowering, AStarttimeCallOfItsOwnPassesItsLine) {
+    auto lowered = lower_text("int main() {\n  putint(1);starttime();\n  putint(2);stoptime();\n  return 0;\n}");
+    if (!lowered.rejected.empty()) GTEST_SKIP() << "the model does not take starttime() as the runtime's: " << lowered.rejected;
+    ASSERT_EQ(lowered.broken, "");
+    EXPECT_NE(lowered.ir.find("call void @_sysy_starttime(i32 2)"), std::string::npos) << lowered.ir;
+    EXPECT_NE(lowered.ir.find("call void @_sysy_stoptime(i32 3)"), std::string::npos) << lowered.ir;
+    EXPECT_EQ(lowered.ir.find("@starttime"), std::string::npos) << lowered.ir;
 }
 
 }  // namespace
