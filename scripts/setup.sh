@@ -30,3 +30,6 @@ build_tree() {
 }
 
 ensure_packages flex libfl-dev bison cmake make gcc g++ libgtest-dev pkg-config libcli11-dev rapidjson-dev
+# The code generator and the program's code modes (--emit=llvm, --run, -o)
+# build on LLVM 16; without it the rest builds, and those modes say so.
+ensure_packages llvm-16-dev

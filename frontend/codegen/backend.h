@@ -2,8 +2,10 @@
 // and a run on the spot. A module from sysy::codegen::lower() goes through
 // these as through clang's back half:
 //
-//   sysy::codegen::initialize_targets();
-//   auto machine = sysy::codegen::target_machine({"riscv64-linux-gnu", sysy::codegen::OptLevel::O2});
+//   sysy::codegen::TargetChoice riscv;
+//   riscv.triple = "riscv64-linux-gnu";
+//   riscv.opt = sysy::codegen::OptLevel::O2;
+//   auto machine = sysy::codegen::target_machine(riscv);  // an error for a triple LLVM lacks
 //   sysy::codegen::retarget(*module, **machine);
 //   sysy::codegen::optimize(*module, sysy::codegen::OptLevel::O2, machine->get());
 //   sysy::codegen::emit(*module, **machine, sysy::codegen::OutputKind::object, out);

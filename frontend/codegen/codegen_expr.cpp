@@ -233,7 +233,7 @@ llvm::Value* FunctionBuilder::load(const LVal& v) {
     llvm::Value* place = address(v);
     // An array named whole or in part is its address, as C passes it.
     if (s->type.is_array() && v.expList.size() < s->type.dims.size()) return place;
-    return b_.CreateLoad(m_.scalar_type(s->type.base), place, s->name);
+    return b_.CreateLoad(m_.scalar_type(s->type.base), place, local_name(s->name));
 }
 
 llvm::Value* FunctionBuilder::element_address(llvm::Value* base, const Type& type, uint64_t flat) {

@@ -46,7 +46,7 @@ void FunctionBuilder::parameters() {
         llvm::Argument* arg = fn_->getArg(unsigned(k));
         // Every parameter gets a slot, as at clang's -O0: a scalar may be
         // assigned, and a debugger finds each in memory.
-        llvm::AllocaInst* slot = new_slot(arg->getType(), s->name + ".addr");
+        llvm::AllocaInst* slot = new_slot(arg->getType(), local_name(s->name) + ".addr");
         b_.CreateStore(arg, slot);
         if (s->type.is_array()) {
             // The pointer itself is never assigned: its uses read the argument.

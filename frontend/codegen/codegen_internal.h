@@ -43,6 +43,11 @@ template <class Work> auto deep(Work&& work) -> decltype(work()) {
     }
 }
 
+// A local value's name in the module: the name in the text, cut short.
+// The names only help a reader; LLVM cuts longer ones itself, and its
+// textual form can then print two values under one name.
+inline std::string local_name(const std::string& name) { return name.substr(0, 64); }
+
 class ModuleBuilder {
 public:
     ModuleBuilder(const ParseResult& parsed, const SemanticModel& model, llvm::LLVMContext& context,

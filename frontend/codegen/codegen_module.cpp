@@ -101,7 +101,7 @@ llvm::Function* ModuleBuilder::function(const Symbol& symbol) {
     if (entry) fn->setDSOLocal(true);
     fn->addFnAttr(llvm::Attribute::NoUnwind);
     for (size_t k = 0; k < symbol.signature.parameter_names.size() && k < fn->arg_size(); ++k)
-        fn->getArg(unsigned(k))->setName(symbol.signature.parameter_names[k]);
+        fn->getArg(unsigned(k))->setName(local_name(symbol.signature.parameter_names[k]));
     return fn;
 }
 

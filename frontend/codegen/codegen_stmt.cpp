@@ -122,7 +122,7 @@ void FunctionBuilder::ret(const ReturnStmt& s) {
 void FunctionBuilder::local_var(const VarDef& def) {
     const Symbol* s = m_.model.declared_by(def);
     if (!s) return;
-    llvm::AllocaInst* slot = new_slot(m_.object_type(s->type), s->name);
+    llvm::AllocaInst* slot = new_slot(m_.object_type(s->type), local_name(s->name));
     m_.set_storage(*s, slot);
     if (m_.debug() && fn_->getSubprogram()) m_.debug()->variable(b_, slot, *s, fn_->getSubprogram(), 0);
     if (!def.initVal) return;

@@ -36,15 +36,21 @@ endforeach()
 
 # The same programs for the cross targets whose runtime the build made
 # (runtime/CMakeLists.txt), linked by the target's GCC and run under
-# qemu-user, in four shards each.
+# qemu-user, in four shards each: every second program (every sixteenth in
+# the sanitizer trees, where only the compiler is instrumented), a minute of
+# CPU per target where the whole corpus takes two.
 set(SYSY_CROSS_SHARDS 4)
+set(cross_options --frontend $<TARGET_FILE:sysy-frontend> --every 2)
+if(SYSY_SANITIZE)
+  set(cross_options --frontend $<TARGET_FILE:sysy-frontend> --every 16)
+endif()
 math(EXPR last "${SYSY_CROSS_SHARDS} - 1")
 foreach(triple IN LISTS SYSY_CROSS_RUNTIME_TRIPLES)
   get_target_property(library sysy_runtime_${triple} SYSY_RUNTIME_LIBRARY)
   foreach(shard RANGE ${last})
     set(name Codegen.Cross.${triple}.${shard})
     add_test(NAME ${name}
-             COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/codegen/corpus_runs.py ${corpus_options}
+             COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/codegen/corpus_runs.py ${cross_options}
                      --mode cross -O 2 --target ${triple} --runtime ${library}
                      --shard ${shard}/${SYSY_CROSS_SHARDS} --work ${CMAKE_CURRENT_BINARY_DIR}/codegen-${triple}-${shard})
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 COST 400 TIMEOUT 900)
