@@ -92,6 +92,7 @@ RunResult wait_for(pid_t child) {
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     RunResult result;
+    result.ran = true;
     if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
         result.status = 128 + result.signal;
@@ -109,8 +110,10 @@ std::string signal_description(int signal) {
     return text ? text : "Killed by signal " + std::to_string(signal);
 }
 
-llvm::Expected<RunResult> run_main(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context,
-                                   const RunOptions& options) {
+namespace {
+
+llvm::Expected<RunResult> compile_and_run(std::unique_ptr<llvm::Module> module,
+                                          std::unique_ptr<llvm::LLVMContext> context, const RunOptions& options) {
     initialize_targets();
     auto host = llvm::orc::JITTargetMachineBuilder::detectHost();
     if (!host) return host.takeError();
@@ -140,7 +143,12 @@ llvm::Expected<RunResult> run_main(std::unique_ptr<llvm::Module> module, std::un
     if (!address) return address.takeError();
     auto entry = address->toPtr<int (*)()>();
 
-    if (!options.isolate) return RunResult{entry() & 255, 0};
+    if (!options.isolate) {
+        RunResult result;
+        result.ran = true;
+        result.status = entry() & 255;
+        return result;
+    }
     // What this process has buffered is written once, not once more by the child.
     std::fflush(nullptr);
     pid_t child = fork();
@@ -148,6 +156,17 @@ llvm::Expected<RunResult> run_main(std::unique_ptr<llvm::Module> module, std::un
                                                   "cannot start the program: %s", std::strerror(errno));
     if (child == 0) run_child(entry);
     return wait_for(child);
+}
+
+}  // namespace
+
+RunResult run_main(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context,
+                   const RunOptions& options) {
+    llvm::Expected<RunResult> result = compile_and_run(std::move(module), std::move(context), options);
+    if (result) return *result;
+    RunResult failed;
+    failed.error = llvm::toString(result.takeError());
+    return failed;
 }
 
 }  // namespace sysy::codegen

@@ -358,7 +358,8 @@ int run_with_options(int argc, char** argv) {
         "Exit status: 0 when every file parsed (with --diagnostics=human or json: and had no error; warnings\n"
         "do not count); 1 when a file had a syntax error, could not be read, or the process ran out of memory\n"
         "or could not write its output (with --verify: when a file did not give the messages it expects); 2\n"
-        "for a command line that cannot be used. With several files, the worst.");
+        "for a command line that cannot be used. With several files, the worst. With --run: the program's\n"
+        "own (main's value & 255, or 128 + the signal that ended it).");
     std::string unknown = unknown_option(argc, argv);
     try {
         app.parse(argc, argv);
