@@ -13,6 +13,8 @@ ensure_packages python3 hyperfine time clang libclang-rt-dev libtree-sitter-dev 
 # The runtime library for riscv64 and 32-bit ARM, and the C twins of the
 # corpus run for them under the user-mode emulator.
 ensure_packages qemu-user gcc-riscv64-linux-gnu libc6-dev-riscv64-cross gcc-arm-linux-gnueabihf libc6-dev-armhf-cross
+# The code generator's modules compiled and run: LLVM 16's clang reads them.
+ensure_packages clang-16
 # The language server's editor test: Neovim's built-in LSP client.
 ensure_packages neovim
 command -v npm >/dev/null || ensure_packages nodejs npm

@@ -91,8 +91,8 @@ llvm::Constant* ModuleBuilder::build_row(llvm::Type* element, uint64_t count, ui
     }
     zeros(count - next);
     flush();
-    if (pieces.size() == 1 && pieces.front()->getType() == llvm::ArrayType::get(element, count))
-        return pieces.front();
+    // One piece covers the whole row (an array, or a struct of the same size).
+    if (pieces.size() == 1) return pieces.front();
     return llvm::ConstantStruct::getAnon(context, pieces, true);
 }
 

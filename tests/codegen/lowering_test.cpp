@@ -186,3 +186,18 @@ TEST(Lowering, InitialisersRunInTheOrderOfTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+// starttime() where the rewrite leaves it (not a whole piece of its line):
+// where the model takes it as the runtime's, the call passes its own line.
+TEST(Lowering, AStarttimeCallOfItsOwnPassesItsLine) {
+    auto lowered = lower_text("int main() {\n  putint(1);starttime();\n  putint(2);stoptime();\n  return 0;\n}");
+    if (!lowered.rejected.empty()) GTEST_SKIP() << "the model does not take starttime() as the runtime's: " << lowered.rejected;
+    ASSERT_EQ(lowered.broken, "");
+    EXPECT_NE(lowered.ir.find("call void @_sysy_starttime(i32 2)"), std::string::npos) << lowered.ir;
+    EXPECT_NE(lowered.ir.find("call void @_sysy_stoptime(i32 3)"), std::string::npos) << lowered.ir;
+    EXPECT_EQ(lowered.ir.find("@starttime"), std::string::npos) << lowered.ir;
+}
+
+}  // namespace

@@ -104,10 +104,16 @@ InstalledPackage)
     run_count_nodes "$work/build/count_nodes"
     run_driver_stage "$work/build/driver_stage"
     # Every installed header compiles with the poisoned FlexLexer.h first on
-    # the include path: none includes Flex's header.
+    # the include path: none includes Flex's header. The code generator's
+    # headers also need LLVM's, which its pkg-config file names.
+    component_flags=""
+    if [ -f "$prefix/$libdir/pkgconfig/sysy-codegen.pc" ]; then
+        component_flags="$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags sysy-codegen)"
+    fi
     for header in "$prefix/include/sysy-frontend/"*.h; do
         echo "#include <sysy-frontend/$(basename "$header")>" >"$work/header_include.cpp"
-        "$cxx" -std=c++17 -fsyntax-only -I"$poison" -I"$prefix/include" "$work/header_include.cpp" 2>"$work/err" || {
+        # shellcheck disable=SC2086
+        "$cxx" -std=c++17 -fsyntax-only -I"$poison" -I"$prefix/include" $component_flags "$work/header_include.cpp" 2>"$work/err" || {
             cat "$work/err" >&2
             fail "$(basename "$header") does not compile on its own with the poisoned FlexLexer.h"
         }
