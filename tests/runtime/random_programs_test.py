@@ -8,8 +8,8 @@ status. Skips (status 77) while the front end has no --run.
 
 --sound checks the generator itself, which needs no --run: the front end
 accepts every program, and the twin built with clang's sanitizers (of
-undefined behaviour and of addresses) runs without a report, with the same
-output at -O0 as at -O2.
+undefined behaviour and of addresses), the runtime's sources with it, runs
+without a report, with the same output at -O0 as at -O2.
 """
 import argparse
 import subprocess
@@ -45,7 +45,10 @@ def sound(frontend, runtime, stem):
     results = []
     for opt, flags in (("-O2", ["-fsanitize=address,undefined", "-fno-sanitize-recover=all"]), ("-O0", [])):
         exe = Path(str(stem) + opt)
-        message = runs.build_twin(str(stem) + ".c", exe, runtime, opt=opt, flags=flags)
+        # The runtime built in, sanitized with the program: a read that
+        # overruns its array is the program's fault, found in the runtime.
+        library = runs.RUNTIME_SOURCES if flags else runtime
+        message = runs.build_twin(str(stem) + ".c", exe, library, opt=opt, flags=flags)
         if message:
             return "its twin does not build: " + message[:600]
         with open(str(stem) + ".in", "rb") as stdin:
