@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include <llvm/IR/DataLayout.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
@@ -175,6 +176,12 @@ int generate(const sysy_codegen_request& request) {
     std::unique_ptr<llvm::LLVMContext>& context = leftovers->context;
     sysy::codegen::ModuleOptions module_options;
     module_options.debug_info = request.debug_info != 0;
+    // The target's pointers and layout from the start (the debug
+    // information's pointer size among them); a run's are this machine's.
+    if (machine) {
+        module_options.target_triple = machine->getTargetTriple().str();
+        module_options.data_layout = machine->createDataLayout().getStringRepresentation();
+    }
     std::unique_ptr<llvm::Module>& module = leftovers->module;
     module = sysy::codegen::lower(parsed, *model, *context, module_options);
     if (!module) return fail("internal error: no module for " + path);

@@ -115,6 +115,27 @@ TEST(CodegenTool, DebugInformationNamesTheFilesLines) {
     EXPECT_NE(debug.out.find("!DILocation(line: 3"), std::string::npos);
 }
 
+// The module is made for the target from the start: its triple and data
+// layout, and with -g pointers of the target's size (an array parameter is
+// a pointer to its rows).
+TEST(CodegenTool, TheModuleIsTheTargetsFromTheStart) {
+    std::string file = temp_file("int f(int a[]) { return a[0]; }\nint main() { int b[2] = {3, 4}; return f(b); }\n");
+    struct Case {
+        const char* triple;
+        const char* pointer;
+    };
+    for (const Case& c : {Case{"riscv64-linux-gnu", "size: 64"}, Case{"arm-linux-gnueabihf", "size: 32"}}) {
+        SCOPED_TRACE(c.triple);
+        Outcome ir = run_frontend({"--emit=llvm", "-g", std::string("--target=") + c.triple, file});
+        ASSERT_EQ(ir.status, 0) << ir.err;
+        EXPECT_NE(ir.out.find("target triple = \"" + std::string(c.triple).substr(0, 3)), std::string::npos);
+        size_t pointer = ir.out.find("tag: DW_TAG_pointer_type");
+        ASSERT_NE(pointer, std::string::npos);
+        EXPECT_NE(ir.out.substr(pointer, ir.out.find('\n', pointer) - pointer).find(c.pointer), std::string::npos)
+            << ir.out.substr(pointer, 200);
+    }
+}
+
 // A run: the program's output on standard output, nothing of the tool's
 // own, main's value as the status; the same at every level, from standard
 // input too, and as an executable made with -o.
