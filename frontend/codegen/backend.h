@@ -5,19 +5,20 @@
 //   sysy::codegen::TargetChoice riscv;
 //   riscv.triple = "riscv64-linux-gnu";
 //   riscv.opt = sysy::codegen::OptLevel::O2;
-//   auto machine = sysy::codegen::target_machine(riscv);  // an error for a triple LLVM lacks
-//   sysy::codegen::retarget(*module, **machine);
-//   sysy::codegen::optimize(*module, sysy::codegen::OptLevel::O2, machine->get());
-//   sysy::codegen::emit(*module, **machine, sysy::codegen::OutputKind::object, out);
+//   std::string error;
+//   auto machine = sysy::codegen::target_machine(riscv, &error);  // null for a triple LLVM lacks
+//   sysy::codegen::retarget(*module, *machine);
+//   sysy::codegen::optimize(*module, sysy::codegen::OptLevel::O2, machine.get());
+//   sysy::codegen::emit(*module, *machine, sysy::codegen::OutputKind::object, out, &error);
 //
 // or, for this machine, sysy::codegen::run_main(std::move(module), std::move(context)).
+// A failure is told as text, in `error` where one is given. The header needs
+// none of LLVM's: a stage that uses it includes those it calls.
 #ifndef SYSY_CODEGEN_BACKEND_H
 #define SYSY_CODEGEN_BACKEND_H
 
 #include <memory>
 #include <string>
-
-#include <llvm/Support/Error.h>
 
 namespace llvm {
 class LLVMContext;
@@ -52,8 +53,8 @@ struct TargetChoice {
 };
 
 // A target machine for position-independent code (as clang's on Linux),
-// or an error that names the triple.
-llvm::Expected<std::unique_ptr<llvm::TargetMachine>> target_machine(const TargetChoice& choice);
+// or null, with the reason in `error` ("unknown target triple 'x'").
+std::unique_ptr<llvm::TargetMachine> target_machine(const TargetChoice& choice, std::string* error = nullptr);
 
 // Gives the module the machine's triple and data layout: the optimiser
 // and the back end read them.
@@ -72,9 +73,10 @@ enum class OutputKind {
 };
 
 // Writes the module as `kind`. The assembly and the object are the
-// machine's (the module retargeted to it first); an error says why the
-// machine cannot write that kind.
-llvm::Error emit(llvm::Module& module, llvm::TargetMachine& machine, OutputKind kind, llvm::raw_pwrite_stream& out);
+// machine's (the module retargeted to it first); false, with the reason in
+// `error`, when the machine cannot write that kind.
+bool emit(llvm::Module& module, llvm::TargetMachine& machine, OutputKind kind, llvm::raw_pwrite_stream& out,
+          std::string* error = nullptr);
 
 struct RunOptions {
     OptLevel opt = OptLevel::O2;
@@ -85,6 +87,9 @@ struct RunOptions {
 };
 
 struct RunResult {
+    // False when the program could not be compiled or started: `error` says why.
+    bool ran = false;
+    std::string error;
     // As a shell sees it: main's value & 255, or 128 + the signal.
     int status = 0;
     // The signal that ended the child, or 0.
@@ -95,10 +100,10 @@ struct RunResult {
 // `main` with the process's standard streams; the runtime library's
 // functions (getint, putf, the timing pair, ...) are this process's own.
 // The child's exit flushes standard output and writes the runtime's timing
-// report, as a program's exit does. An error when there is no `main` or
+// report, as a program's exit does. Not run when there is no `main` or
 // the module cannot be compiled.
-llvm::Expected<RunResult> run_main(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context,
-                                   const RunOptions& options = {});
+RunResult run_main(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context,
+                   const RunOptions& options = {});
 
 // A shell's line for a run that a signal ended ("Segmentation fault",
 // "Floating point exception"), empty for those a shell says nothing of

@@ -9,10 +9,11 @@
 
 namespace sysy::codegen {
 
-llvm::Error emit(llvm::Module& module, llvm::TargetMachine& machine, OutputKind kind, llvm::raw_pwrite_stream& out) {
+bool emit(llvm::Module& module, llvm::TargetMachine& machine, OutputKind kind, llvm::raw_pwrite_stream& out,
+          std::string* error) {
     switch (kind) {
-    case OutputKind::llvm: module.print(out, nullptr); return llvm::Error::success();
-    case OutputKind::bitcode: llvm::WriteBitcodeToFile(module, out); return llvm::Error::success();
+    case OutputKind::llvm: module.print(out, nullptr); return true;
+    case OutputKind::bitcode: llvm::WriteBitcodeToFile(module, out); return true;
     case OutputKind::assembly:
     case OutputKind::object: break;
     }
@@ -20,12 +21,14 @@ llvm::Error emit(llvm::Module& module, llvm::TargetMachine& machine, OutputKind 
     // The back end still runs on the legacy pass manager (as in clang).
     llvm::legacy::PassManager passes;
     const auto file = kind == OutputKind::object ? llvm::CGFT_ObjectFile : llvm::CGFT_AssemblyFile;
-    if (machine.addPassesToEmitFile(passes, out, nullptr, file))
-        return llvm::createStringError(llvm::inconvertibleErrorCode(), "the target '%s' cannot write %s",
-                                       machine.getTargetTriple().str().c_str(),
-                                       kind == OutputKind::object ? "an object file" : "assembly");
+    if (machine.addPassesToEmitFile(passes, out, nullptr, file)) {
+        if (error)
+            *error = "the target '" + machine.getTargetTriple().str() + "' cannot write " +
+                     (kind == OutputKind::object ? "an object file" : "assembly");
+        return false;
+    }
     passes.run(module);
-    return llvm::Error::success();
+    return true;
 }
 
 }  // namespace sysy::codegen

@@ -26,7 +26,9 @@ namespace sysy::codegen {
 
 namespace {
 
-llvm::Error error(const char* what) { return llvm::createStringError(llvm::inconvertibleErrorCode(), "%s", what); }
+llvm::Error error(const char* what) {
+    return llvm::createStringError(llvm::inconvertibleErrorCode(), "%s", what);
+}
 
 // The runtime library as linked into this process: its functions by
 // address, whatever the process's dynamic symbol table holds.
@@ -52,8 +54,9 @@ llvm::orc::SymbolMap runtime_symbols(llvm::orc::LLJIT& jit) {
     };
     llvm::orc::SymbolMap symbols;
     for (const Entry& e : entries)
-        symbols[jit.mangleAndIntern(e.name)] = llvm::JITEvaluatedSymbol(
-            llvm::pointerToJITTargetAddress(e.address), llvm::JITSymbolFlags::Exported | llvm::JITSymbolFlags::Callable);
+        symbols[jit.mangleAndIntern(e.name)] =
+            llvm::JITEvaluatedSymbol(llvm::pointerToJITTargetAddress(e.address),
+                                     llvm::JITSymbolFlags::Exported | llvm::JITSymbolFlags::Callable);
     return symbols;
 }
 
@@ -73,7 +76,7 @@ llvm::orc::SymbolMap runtime_symbols(llvm::orc::LLJIT& jit) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     // A trap writes no core file beside the user's program.
-    struct rlimit no_core {0, 0};
+    struct rlimit no_core = {};
     setrlimit(RLIMIT_CORE, &no_core);
     std::exit(entry() & 255);
 }
@@ -81,7 +84,8 @@ llvm::orc::SymbolMap runtime_symbols(llvm::orc::LLJIT& jit) {
 RunResult wait_for(pid_t child) {
     // While the program runs, an interrupt from the terminal is its to
     // take (as system() leaves it).
-    struct sigaction ignore {}, old_int{}, old_quit{};
+    struct sigaction ignore {
+    }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &old_int);
@@ -92,6 +96,7 @@ RunResult wait_for(pid_t child) {
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     RunResult result;
+    result.ran = true;
     if (WIFSIGNALED(status)) {
         result.signal = WTERMSIG(status);
         result.status = 128 + result.signal;
@@ -109,8 +114,11 @@ std::string signal_description(int signal) {
     return text ? text : "Killed by signal " + std::to_string(signal);
 }
 
-llvm::Expected<RunResult> run_main(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context,
-                                   const RunOptions& options) {
+namespace {
+
+llvm::Expected<RunResult> compile_and_run(std::unique_ptr<llvm::Module> module,
+                                          std::unique_ptr<llvm::LLVMContext> context,
+                                          const RunOptions& options) {
     initialize_targets();
     auto host = llvm::orc::JITTargetMachineBuilder::detectHost();
     if (!host) return host.takeError();
@@ -133,21 +141,39 @@ llvm::Expected<RunResult> run_main(std::unique_ptr<llvm::Module> module, std::un
     if (!process) return process.takeError();
     main_library.addGenerator(std::move(*process));
     if (!module->getFunction("main")) return error("the program has no function 'main' to run");
-    if (llvm::Error e = (*jit)->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context))))
+    if (llvm::Error e =
+            (*jit)->addIRModule(llvm::orc::ThreadSafeModule(std::move(module), std::move(context))))
         return e;
     // Compiles everything before the program starts: the child only runs.
     auto address = (*jit)->lookup("main");
     if (!address) return address.takeError();
     auto entry = address->toPtr<int (*)()>();
 
-    if (!options.isolate) return RunResult{entry() & 255, 0};
+    if (!options.isolate) {
+        RunResult result;
+        result.ran = true;
+        result.status = entry() & 255;
+        return result;
+    }
     // What this process has buffered is written once, not once more by the child.
     std::fflush(nullptr);
     pid_t child = fork();
-    if (child < 0) return llvm::createStringError(std::error_code(errno, std::generic_category()),
-                                                  "cannot start the program: %s", std::strerror(errno));
+    if (child < 0)
+        return llvm::createStringError(std::error_code(errno, std::generic_category()),
+                                       "cannot start the program: %s", std::strerror(errno));
     if (child == 0) run_child(entry);
     return wait_for(child);
+}
+
+}  // namespace
+
+RunResult run_main(std::unique_ptr<llvm::Module> module, std::unique_ptr<llvm::LLVMContext> context,
+                   const RunOptions& options) {
+    llvm::Expected<RunResult> result = compile_and_run(std::move(module), std::move(context), options);
+    if (result) return *result;
+    RunResult failed;
+    failed.error = llvm::toString(result.takeError());
+    return failed;
 }
 
 }  // namespace sysy::codegen

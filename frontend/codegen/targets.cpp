@@ -67,15 +67,16 @@ Defaults defaults_for(const llvm::Triple& triple) {
 
 }  // namespace
 
-llvm::Expected<std::unique_ptr<llvm::TargetMachine>> target_machine(const TargetChoice& choice) {
+std::unique_ptr<llvm::TargetMachine> target_machine(const TargetChoice& choice, std::string* error) {
     initialize_targets();
     const std::string name = choice.triple.empty() ? host_triple() : llvm::Triple::normalize(choice.triple);
     llvm::Triple triple(name);
     std::string why;
     const llvm::Target* target = llvm::TargetRegistry::lookupTarget(name, why);
-    if (!target || triple.getArch() == llvm::Triple::UnknownArch)
-        return llvm::createStringError(llvm::inconvertibleErrorCode(), "unknown target triple '%s'",
-                                       choice.triple.c_str());
+    if (!target || triple.getArch() == llvm::Triple::UnknownArch) {
+        if (error) *error = "unknown target triple '" + choice.triple + "'";
+        return nullptr;
+    }
     Defaults d = defaults_for(triple);
     llvm::TargetOptions options;
     options.MCOptions.ABIName = d.abi;
@@ -83,9 +84,7 @@ llvm::Expected<std::unique_ptr<llvm::TargetMachine>> target_machine(const Target
     std::string features = choice.features.empty() ? d.features : choice.features;
     std::unique_ptr<llvm::TargetMachine> machine(target->createTargetMachine(
         triple.str(), cpu, features, options, llvm::Reloc::PIC_, std::nullopt, codegen_level(choice.opt)));
-    if (!machine)
-        return llvm::createStringError(llvm::inconvertibleErrorCode(), "no target machine for '%s'",
-                                       choice.triple.c_str());
+    if (!machine && error) *error = "no target machine for '" + choice.triple + "'";
     return machine;
 }
 

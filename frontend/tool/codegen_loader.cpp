@@ -57,7 +57,8 @@ int run_codegen(const sysy_codegen_request& request) {
         std::cerr.flush();
         return entry(&request);
     }
-    if (why.empty()) why = "this build has no " SYSY_CODEGEN_MODULE_NAME " (it is built where LLVM 16 is installed)";
+    if (why.empty())
+        why = "this build has no " SYSY_CODEGEN_MODULE_NAME " (it is built where LLVM 16 is installed)";
     failure::report("code generation is not available: " + why);
     return 1;
 }

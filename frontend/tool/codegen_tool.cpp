@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include <llvm/IR/DataLayout.h>
 #include <llvm/IR/LLVMContext.h>
 #include <llvm/IR/Module.h>
 #include <llvm/IR/Verifier.h>
@@ -28,6 +29,7 @@
 #include "diagnostic_format.h"
 #include "failure.h"
 #include "link_executable.h"
+#include "sanitized.h"
 
 namespace {
 
@@ -38,8 +40,6 @@ int fail(const std::string& why) {
     failure::report(why);
     return 1;
 }
-
-std::string message_of(llvm::Error error) { return llvm::toString(std::move(error)); }
 
 OptLevel level_of(const sysy_codegen_request& request) {
     int level = request.opt_level;
@@ -52,35 +52,39 @@ OptLevel level_of(const sysy_codegen_request& request) {
     }
 }
 
-std::string output_name(const std::string& path) { return path == "-" ? "standard output" : "'" + path + "'"; }
+std::string output_name(const std::string& path) {
+    return path == "-" ? "standard output" : "'" + path + "'";
+}
 
 // Writes the module as `kind` to `path` ("-": standard output). A file is
 // removed again when writing it failed.
-int write_output(llvm::Module& module, llvm::TargetMachine& machine, OutputKind kind, const std::string& path) {
+int write_output(llvm::Module& module, llvm::TargetMachine& machine, OutputKind kind,
+                 const std::string& path) {
     const bool text = kind == OutputKind::llvm || kind == OutputKind::assembly;
     std::error_code opened;
     std::unique_ptr<llvm::raw_fd_ostream> file;
-    if (path == "-")
-        file = std::make_unique<llvm::raw_fd_ostream>(STDOUT_FILENO, false);
+    if (path == "-") file = std::make_unique<llvm::raw_fd_ostream>(STDOUT_FILENO, false);
     else
-        file = std::make_unique<llvm::raw_fd_ostream>(path, opened, text ? llvm::sys::fs::OF_Text : llvm::sys::fs::OF_None);
+        file = std::make_unique<llvm::raw_fd_ostream>(path, opened,
+                                                      text ? llvm::sys::fs::OF_Text : llvm::sys::fs::OF_None);
     if (opened) return fail("cannot write " + output_name(path) + ": " + opened.message());
-    llvm::Error emitted = llvm::Error::success();
+    std::string why;
+    bool emitted = false;
     // The object writer seeks back into what it wrote, which a pipe cannot
     // and a descriptor opened for appending does not: standard output gets
     // the whole file from a buffer.
     if (kind == OutputKind::object && (path == "-" || !file->supportsSeeking())) {
         llvm::buffer_ostream buffered(*file);
-        emitted = sysy::codegen::emit(module, machine, kind, buffered);
+        emitted = sysy::codegen::emit(module, machine, kind, buffered, &why);
     } else {
-        emitted = sysy::codegen::emit(module, machine, kind, *file);
+        emitted = sysy::codegen::emit(module, machine, kind, *file, &why);
     }
     file->close();
     std::error_code written = file->error();
     file->clear_error();
-    if (emitted || written) {
+    if (!emitted || written) {
         if (path != "-") std::remove(path.c_str());
-        return fail(emitted ? message_of(std::move(emitted)) : "cannot write " + output_name(path) + ": " + written.message());
+        return fail(!emitted ? why : "cannot write " + output_name(path) + ": " + written.message());
     }
     return 0;
 }
@@ -111,9 +115,10 @@ int make_executable(llvm::Module& module, llvm::TargetMachine& machine, const st
     std::string why;
     {
         llvm::raw_fd_ostream out(fd, true);
-        if (llvm::Error e = sysy::codegen::emit(module, machine, OutputKind::object, out)) why = message_of(std::move(e));
+        sysy::codegen::emit(module, machine, OutputKind::object, out, &why);
         out.close();
-        if (why.empty() && out.has_error()) why = "cannot write the temporary object file: " + out.error().message();
+        if (why.empty() && out.has_error())
+            why = "cannot write the temporary object file: " + out.error().message();
         out.clear_error();
     }
     if (why.empty()) why = sysy::link_executable(object, program);
@@ -125,6 +130,17 @@ int make_executable(llvm::Module& module, llvm::TargetMachine& machine, const st
     return 0;
 }
 
+// What a run of one file leaves to the process's exit: giving back a large
+// program's tree, model and module takes time the user waits for nothing.
+// Kept where a pointer reaches them, so that a leak checker sees no leak.
+struct Leftovers {
+    sysy::ParseResult parsed;
+    std::optional<sysy::SemanticModel> model;
+    std::unique_ptr<llvm::LLVMContext> context = std::make_unique<llvm::LLVMContext>();
+    std::unique_ptr<llvm::Module> module;
+};
+Leftovers* leftovers = nullptr;
+
 int generate(const sysy_codegen_request& request) {
     // A triple that names no target is a command line that cannot be used,
     // said before the file is read.
@@ -135,12 +151,12 @@ int generate(const sysy_codegen_request& request) {
         sysy::codegen::TargetChoice choice;
         if (request.target) choice.triple = request.target;
         choice.opt = level;
-        auto made = sysy::codegen::target_machine(choice);
-        if (!made) {
-            std::cerr << "sysy-frontend: --target: " << message_of(made.takeError()) << " (see --help)" << std::endl;
+        std::string why;
+        machine = sysy::codegen::target_machine(choice, &why);
+        if (!machine) {
+            std::cerr << "sysy-frontend: --target: " << why << " (see --help)" << std::endl;
             return 2;
         }
-        machine = std::move(*made);
     }
 
     const std::string path = request.file;
@@ -149,31 +165,45 @@ int generate(const sysy_codegen_request& request) {
     sysy::ParseOptions options;
     options.error_limit = request.error_limit;
     options.consumers.push_back(request.json ? static_cast<sysy::DiagnosticConsumer*>(&json) : &human);
-    std::optional<sysy::SemanticModel> model;
-    sysy::ParseResult parsed = sysy::analyse_file(path, options, true, &model);
+    leftovers = new Leftovers();
+    std::optional<sysy::SemanticModel>& model = leftovers->model;
+    sysy::ParseResult& parsed = leftovers->parsed;
+    parsed = sysy::analyse_file(path, options, true, &model);
     std::cerr.flush();
     // Errors: their messages, and no code.
     if (!parsed.tree || parsed.error_count > 0 || !model) return 1;
 
-    auto context = std::make_unique<llvm::LLVMContext>();
+    std::unique_ptr<llvm::LLVMContext>& context = leftovers->context;
     sysy::codegen::ModuleOptions module_options;
     module_options.debug_info = request.debug_info != 0;
-    std::unique_ptr<llvm::Module> module = sysy::codegen::lower(parsed, *model, *context, module_options);
+    // The target's pointers and layout from the start (the debug
+    // information's pointer size among them); a run's are this machine's.
+    if (machine) {
+        module_options.target_triple = machine->getTargetTriple().str();
+        module_options.data_layout = machine->createDataLayout().getStringRepresentation();
+    }
+    std::unique_ptr<llvm::Module>& module = leftovers->module;
+    module = sysy::codegen::lower(parsed, *model, *context, module_options);
     if (!module) return fail("internal error: no module for " + path);
+        // As clang's release builds, the program trusts the lowering (the tests
+        // verify every module); the sanitizer and debug builds check each one.
+#if defined(SYSY_SANITIZED) || !defined(NDEBUG)
     std::string broken;
     llvm::raw_string_ostream why(broken);
-    if (llvm::verifyModule(*module, &why)) return fail("internal error: the module does not verify: " + why.str());
+    if (llvm::verifyModule(*module, &why))
+        return fail("internal error: the module does not verify: " + why.str());
+#endif
 
     if (request.emit == SYSY_EMIT_RUN) {
         sysy::codegen::RunOptions run;
         run.opt = level;
-        auto ran = sysy::codegen::run_main(std::move(module), std::move(context), run);
-        if (!ran) return fail(message_of(ran.takeError()));
-        if (ran->signal != 0) {
-            std::string line = sysy::codegen::signal_description(ran->signal);
+        sysy::codegen::RunResult ran = sysy::codegen::run_main(std::move(module), std::move(context), run);
+        if (!ran.ran) return fail(ran.error);
+        if (ran.signal != 0) {
+            std::string line = sysy::codegen::signal_description(ran.signal);
             if (!line.empty()) std::cerr << line << std::endl;
         }
-        return ran->status;
+        return ran.status;
     }
     sysy::codegen::retarget(*module, *machine);
     sysy::codegen::optimize(*module, level, machine.get());
@@ -189,7 +219,8 @@ int generate(const sysy_codegen_request& request) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int sysy_codegen_main(const sysy_codegen_request* request) noexcept {
+extern "C" __attribute__((visibility("default"))) int sysy_codegen_main(
+    const sysy_codegen_request* request) noexcept {
     if (!request || request->version < SYSY_CODEGEN_REQUEST_VERSION || !request->file)
         return fail("internal error: the code generation module and the program do not match");
     try {

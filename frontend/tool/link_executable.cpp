@@ -41,18 +41,21 @@ std::string runtime_library() {
 
 std::string link_executable(const std::string& object, const std::string& program) {
     const std::string runtime = runtime_library();
-    if (runtime.empty()) return "the runtime library libsysyruntime.a was not found beside " + module_folder();
+    if (runtime.empty())
+        return "the runtime library libsysyruntime.a was not found beside " + module_folder();
     std::vector<std::string> words = {SYSY_LINK_DRIVER};
 #ifdef SYSY_LINK_FLAGS
     words.push_back(SYSY_LINK_FLAGS);
 #endif
-    for (const char* word : {"-o", program.c_str(), object.c_str(), runtime.c_str(), "-lm"}) words.push_back(word);
+    for (const char* word : {"-o", program.c_str(), object.c_str(), runtime.c_str(), "-lm"})
+        words.push_back(word);
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = 0;
     int error = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (error != 0) return std::string("cannot run the C compiler driver '") + argv[0] + "': " + std::strerror(error);
+    if (error != 0)
+        return std::string("cannot run the C compiler driver '") + argv[0] + "': " + std::strerror(error);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -27,12 +27,20 @@
 #include "outline.h"
 #include "output.h"
 #include "parallel_check.h"
+#include "sanitized.h"
 #include "semantic_facts.h"
 #include "stdout_buffer.h"
 #include "verify.h"
 
 driver ddriver;
 CompUnit* root = nullptr;
+
+#ifdef SYSY_SANITIZED
+// LeakSanitizer's scan of dynamic thread-local storage (GCC 12's) reads a
+// bogus range for libLLVM, which the code modes load with dlopen, and the
+// scan crashes at the exit. Nothing of this program lives only there.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
 
 namespace {
 
@@ -237,7 +245,8 @@ int check_codegen(const Settings& s) {
         return 0;
     }
     const std::string what = s.run ? "--run" : emits_code(s.emit) ? std::string("--emit=") + emit_word(s.emit) : "-o";
-    if (s.run && emits_code(s.emit)) return usage_error("--run and " + std::string("--emit=") + emit_word(s.emit) + " exclude each other");
+    if (s.run && emits_code(s.emit))
+        return usage_error(std::string("--run and --emit=") + emit_word(s.emit) + " exclude each other");
     if (s.run && !s.output.empty()) return usage_error("--run writes no file: -o excludes it");
     if (s.run && !s.target.empty()) return usage_error("--run runs on this machine: --target excludes it");
     if (!s.run && !emits_code(s.emit) && s.emit != Emit::outline)
@@ -358,7 +367,8 @@ int run_with_options(int argc, char** argv) {
         "Exit status: 0 when every file parsed (with --diagnostics=human or json: and had no error; warnings\n"
         "do not count); 1 when a file had a syntax error, could not be read, or the process ran out of memory\n"
         "or could not write its output (with --verify: when a file did not give the messages it expects); 2\n"
-        "for a command line that cannot be used. With several files, the worst.");
+        "for a command line that cannot be used. With several files, the worst. With --run: the program's\n"
+        "own (main's value & 255, or 128 + the signal that ended it).");
     std::string unknown = unknown_option(argc, argv);
     try {
         app.parse(argc, argv);

@@ -55,7 +55,7 @@ TEST(CodegenTool, EachEmitWritesItsKindToStandardOutputOrToTheFile) {
         const char* contains;  // and somewhere in it
     };
     for (const Case& c : {Case{"llvm", "; ModuleID", "define"}, Case{"bc", "BC\xC0\xDE", "main"},
-                          Case{"asm", "\t.text", "main:"}, Case{"obj", "\x7f" "ELF", "main"}}) {
+                          Case{"asm", "\t.text", "main:"}, Case{"obj", "\177ELF", "main"}}) {
         SCOPED_TRACE(c.emit);
         Outcome piped = run_frontend({std::string("--emit=") + c.emit, file});
         EXPECT_EQ(piped.status, 0) << piped.err;
@@ -84,17 +84,18 @@ TEST(CodegenTool, EachTargetWritesAnObjectOfItsMachineAndAbi) {
         uint32_t flags_mask, flags;  // e_flags & mask == flags
         const char* in_assembly;
     };
-    for (const Case& c : {Case{"x86_64-linux-gnu", 2, 62, 0, 0, "main:"},
-                          // RVC and the double-float ABI; rv64gc's extensions
-                          Case{"riscv64-linux-gnu", 2, 243, 0x7, 0x5, "rv64i2p0_m2p0_a2p0_f2p0_d2p0_c2p0"},
-                          // EABI 5; floating-point arguments in VFP registers (Tag_ABI_VFP_args)
-                          Case{"arm-linux-gnueabihf", 1, 40, 0xff000000u, 0x05000000u, ".eabi_attribute\t28, 1"},
-                          Case{"aarch64-linux-gnu", 2, 183, 0, 0, "main:"}}) {
+    for (const Case& c :
+         {Case{"x86_64-linux-gnu", 2, 62, 0, 0, "main:"},
+          // RVC and the double-float ABI; rv64gc's extensions
+          Case{"riscv64-linux-gnu", 2, 243, 0x7, 0x5, "rv64i2p0_m2p0_a2p0_f2p0_d2p0_c2p0"},
+          // EABI 5; floating-point arguments in VFP registers (Tag_ABI_VFP_args)
+          Case{"arm-linux-gnueabihf", 1, 40, 0xff000000u, 0x05000000u, ".eabi_attribute\t28, 1"},
+          Case{"aarch64-linux-gnu", 2, 183, 0, 0, "main:"}}) {
         SCOPED_TRACE(c.triple);
         Outcome object = run_frontend({"--emit=obj", "-O2", std::string("--target=") + c.triple, file});
         ASSERT_EQ(object.status, 0) << object.err;
         ASSERT_GT(object.out.size(), 52u);
-        ASSERT_EQ(object.out.rfind("\x7f" "ELF", 0), 0u);
+        ASSERT_EQ(object.out.rfind("\177ELF", 0), 0u);
         EXPECT_EQ(object.out[4], c.elf_class);
         EXPECT_EQ(little_endian(object.out, 18, 2), c.machine);
         EXPECT_EQ(little_endian(object.out, c.elf_class == 2 ? 48 : 36, 4) & c.flags_mask, c.flags);
@@ -114,6 +115,27 @@ TEST(CodegenTool, DebugInformationNamesTheFilesLines) {
     EXPECT_NE(debug.out.find("!DILocation(line: 3"), std::string::npos);
 }
 
+// The module is made for the target from the start: its triple and data
+// layout, and with -g pointers of the target's size (an array parameter is
+// a pointer to its rows).
+TEST(CodegenTool, TheModuleIsTheTargetsFromTheStart) {
+    std::string file = temp_file("int f(int a[]) { return a[0]; }\nint main() { int b[2] = {3, 4}; return f(b); }\n");
+    struct Case {
+        const char* triple;
+        const char* pointer;
+    };
+    for (const Case& c : {Case{"riscv64-linux-gnu", "size: 64"}, Case{"arm-linux-gnueabihf", "size: 32"}}) {
+        SCOPED_TRACE(c.triple);
+        Outcome ir = run_frontend({"--emit=llvm", "-g", std::string("--target=") + c.triple, file});
+        ASSERT_EQ(ir.status, 0) << ir.err;
+        EXPECT_NE(ir.out.find("target triple = \"" + std::string(c.triple).substr(0, 3)), std::string::npos);
+        size_t pointer = ir.out.find("tag: DW_TAG_pointer_type");
+        ASSERT_NE(pointer, std::string::npos);
+        EXPECT_NE(ir.out.substr(pointer, ir.out.find('\n', pointer) - pointer).find(c.pointer), std::string::npos)
+            << ir.out.substr(pointer, 200);
+    }
+}
+
 // A run: the program's output on standard output, nothing of the tool's
 // own, main's value as the status; the same at every level, from standard
 // input too, and as an executable made with -o.
@@ -128,7 +150,8 @@ TEST(CodegenTool, ARunAndAnExecutableGiveTheProgramsOutputAndStatus) {
         {"int main() { int n = getint(); int s = 0; while (n > 0) { s = s + getint(); n = n - 1; }\n"
          "  putint(s); return 0; }\n",
          "3 10 20 12\n", "42", 0},
-        {"int main() { putf(\"%d %f\\n\", 7, 0.5); starttime(); stoptime(); return 0; }\n", "", "7 0.500000\n", 0},
+        {"int main() { putf(\"%d %f\\n\", 7, 0.5); starttime(); stoptime(); return 0; }\n", "",
+         "7 0.500000\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -154,7 +177,8 @@ TEST(CodegenTool, ARunAndAnExecutableGiveTheProgramsOutputAndStatus) {
 // The timing pair's report is the runtime's, on standard error at the exit
 // of the run, as of an executable's.
 TEST(CodegenTool, ARunWritesTheTimingReportAtItsExit) {
-    std::string file = temp_file("int main() {\n  starttime();\n  putint(1);\n  stoptime();\n  return 0;\n}\n");
+    std::string file =
+        temp_file("int main() {\n  starttime();\n  putint(1);\n  stoptime();\n  return 0;\n}\n");
     Outcome ran = run_frontend({"--run", file});
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.out, "1");
@@ -178,8 +202,9 @@ TEST(CodegenTool, ATrapIsOneLineAndTheStatusOfItsSignal) {
         {"remainder by zero", "int main() { int n = getint(); int d = getint(); putint(n % d); return 0; }\n",
          "7 0", "Floating point exception\n", 128 + 8},
         // The array is read afterwards as a whole: the store stays.
-        {"a wild subscript", "int a[10];\nint main() { int i = getint(); a[i] = 1; putarray(10, a); return 0; }\n",
-         "100000000", "Segmentation fault\n", 128 + 11},
+        {"a wild subscript",
+         "int a[10];\nint main() { int i = getint(); a[i] = 1; putarray(10, a); return 0; }\n", "100000000",
+         "Segmentation fault\n", 128 + 11},
         {"runaway recursion",
          "int f(int n) { if (n == 0) return 0; return f(n + 1) + f(n + 2); }\n"
          "int main() { putint(f(getint())); return 0; }\n",
@@ -210,12 +235,12 @@ TEST(CodegenTool, AProgramWithErrorsGivesItsMessagesAndNoCode) {
         ASSERT_EQ(checked.status, 1);
         ASSERT_NE(checked.err, "");
         std::string output = fresh_path(".out");
-        for (const std::vector<std::string>& args :
-             std::vector<std::vector<std::string>>{{"--emit=llvm", "-o", output, file},
-                                                   {"--emit=obj", "--target=riscv64-linux-gnu", "-o", output, file},
-                                                   {"-o", output, file},
-                                                   {"--run", file},
-                                                   {"--emit=asm", file}}) {
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"--emit=llvm", "-o", output, file},
+                 {"--emit=obj", "--target=riscv64-linux-gnu", "-o", output, file},
+                 {"-o", output, file},
+                 {"--run", file},
+                 {"--emit=asm", file}}) {
             SCOPED_TRACE(args[0]);
             Outcome outcome = run_frontend(args);
             EXPECT_EQ(outcome.status, 1);
@@ -269,13 +294,14 @@ TEST(CodegenTool, AnOutputThatCannotBeWrittenIsOneLine) {
     std::string file = temp_file(prints);
     std::string not_a_folder = temp_file("", ".txt");
     for (const std::string& output : {std::string("/nonexistent-folder/out"), not_a_folder + "/out"}) {
-        for (const std::vector<std::string>& args :
-             std::vector<std::vector<std::string>>{{"--emit=llvm", "-o", output, file}, {"-o", output, file}}) {
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"--emit=llvm", "-o", output, file}, {"-o", output, file}}) {
             SCOPED_TRACE(args[0] + " " + output);
             Outcome outcome = run_frontend(args);
             EXPECT_EQ(outcome.status, 1);
             EXPECT_EQ(outcome.out, "");
-            EXPECT_EQ(outcome.err.rfind("sysy-frontend: cannot write '" + output + "': ", 0), 0u) << outcome.err;
+            EXPECT_EQ(outcome.err.rfind("sysy-frontend: cannot write '" + output + "': ", 0), 0u)
+                << outcome.err;
             EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
         }
     }
@@ -295,13 +321,14 @@ TEST(CodegenTool, OnlyTheCodeModesLoadTheModule) {
         std::string args;
         bool loads;
     };
-    for (const Case& c : {Case{file, false}, Case{"--check " + file, false}, Case{"--emit=json " + file, false},
-                          Case{"--emit=llvm " + file, true}}) {
+    for (const Case& c : {Case{file, false}, Case{"--check " + file, false},
+                          Case{"--emit=json " + file, false}, Case{"--emit=llvm " + file, true}}) {
         SCOPED_TRACE(c.args);
         std::string trace = temp_file("", ".trace");
         // LeakSanitizer cannot run under ptrace: the sanitizer builds leave it out here.
-        std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" strace -f -e trace=openat -o " +
-                              trace + " " + testing_support::frontend_path() + " " + c.args + " >/dev/null 2>&1";
+        std::string command =
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" strace -f -e trace=openat -o " + trace + " " +
+            testing_support::frontend_path() + " " + c.args + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         std::string opened = read_file(trace);
         EXPECT_EQ(opened.find("sysy-frontend-codegen.so") != std::string::npos, c.loads);

@@ -8,8 +8,8 @@ status. Skips (status 77) while the front end has no --run.
 
 --sound checks the generator itself, which needs no --run: the front end
 accepts every program, and the twin built with clang's sanitizers (of
-undefined behaviour and of addresses) runs without a report, with the same
-output at -O0 as at -O2.
+undefined behaviour and of addresses), the runtime's sources with it, runs
+without a report, with the same output at -O0 as at -O2.
 """
 import argparse
 import subprocess
@@ -45,7 +45,10 @@ def sound(frontend, runtime, stem):
     results = []
     for opt, flags in (("-O2", ["-fsanitize=address,undefined", "-fno-sanitize-recover=all"]), ("-O0", [])):
         exe = Path(str(stem) + opt)
-        message = runs.build_twin(str(stem) + ".c", exe, runtime, opt=opt, flags=flags)
+        # The runtime built in, sanitized with the program: a read that
+        # overruns its array is the program's fault, found in the runtime.
+        library = runs.RUNTIME_SOURCES if flags else runtime
+        message = runs.build_twin(str(stem) + ".c", exe, library, opt=opt, flags=flags)
         if message:
             return "its twin does not build: " + message[:600]
         with open(str(stem) + ".in", "rb") as stdin:
@@ -60,10 +63,10 @@ def sound(frontend, runtime, stem):
     return None
 
 
-def compare(frontend, runtime, stem):
+def compare(frontend, runtime, stem, link_flags=()):
     """How `--run` differs from the twin on the program of `stem`, or None."""
     exe = Path(str(stem) + ".twin")
-    message = runs.build_twin(str(stem) + ".c", exe, runtime)
+    message = runs.build_twin(str(stem) + ".c", exe, runtime, link_flags=link_flags)
     if message:
         return "its twin does not build: " + message[:600]
     stdin = str(stem) + ".in"
@@ -86,6 +89,8 @@ def main():
     parser.add_argument("--count", type=int, default=30)
     parser.add_argument("--first", type=int, default=1)
     parser.add_argument("--sound", action="store_true")
+    # The sanitizer trees' runtime is instrumented: a twin links it so.
+    parser.add_argument("--link-flag", action="append", default=[])
     args = parser.parse_args()
 
     if not args.sound and not has_run(args.frontend):
@@ -97,7 +102,10 @@ def main():
     seeds = range(args.first, args.first + args.count)
     for seed in seeds:
         stem = write(work, random_programs.generate(seed))
-        problem = (sound if args.sound else compare)(args.frontend, args.runtime, stem)
+        if args.sound:
+            problem = sound(args.frontend, args.runtime, stem)
+        else:
+            problem = compare(args.frontend, args.runtime, stem, args.link_flag)
         if problem:
             failed.append("seed %d (%s.sy): %s" % (seed, stem, problem))
     for line in failed:

@@ -25,6 +25,9 @@ HERE = Path(__file__).resolve().parent
 PROJECT = HERE.parent.parent
 PRELUDE = HERE / "sysy_prelude.h"
 RUNTIME_INCLUDE = PROJECT / "runtime"
+# The runtime's own sources, to build into a program with its flags (a
+# sanitizer's, say) in place of the library.
+RUNTIME_SOURCES = sorted(RUNTIME_INCLUDE.glob("*.c"))
 
 # clang reads a SysY program as C with these: the prelude declares the
 # runtime and turns the timing statements into calls with their line;
@@ -155,14 +158,16 @@ def run(argv, input_path=None, timeout=300, env=None):
 
 def build_twin(source, exe, runtime_lib, compiler="clang", opt="-O2", flags=(), link_flags=(), prelude=True):
     """Compiles the SysY program `source` as C and links it with the
-    runtime library `runtime_lib` into `exe` (no library: with "-c" in
+    runtime library `runtime_lib` (or a list of libraries, objects and C
+    sources, such as RUNTIME_SOURCES) into `exe` (no library: with "-c" in
     `flags`, an object). Returns None, or the compiler's message when it
     fails. `flags` go to the compile (e.g. --target), `link_flags` to the
     link (e.g. the sanitizers of the runtime's build). prelude=False takes
     `source` as it is (an object to link, say)."""
     command = [compiler, opt] + (TWIN_FLAGS if prelude else []) + list(flags) + [str(source)]
     if runtime_lib:
-        command += ["-x", "none", str(runtime_lib)]
+        libraries = runtime_lib if isinstance(runtime_lib, (list, tuple)) else [runtime_lib]
+        command += ["-x", "none"] + [str(library) for library in libraries]
     command += ["-o", str(exe)] + list(link_flags)
     done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     return None if done.returncode == 0 else done.stdout.decode(errors="replace")

@@ -138,6 +138,8 @@ class Generator:
                 args.append(name if info[0] == "iarr" else "%s[%d]" % (name, self.pick(ROWS)))
             elif kind == "imat":
                 args.append(self.rng.choice(scope.all("imat"))[0])
+            elif kind == "farr":
+                args.append(self.rng.choice(scope.all("farr"))[0])
         return "%s(%s)" % (f.name, ", ".join(args))
 
     def int_expr(self, scope, depth=0):
@@ -387,13 +389,13 @@ class Generator:
         name = self.fresh("fn")
         result = self.rng.choice(["int", "int", "float", "void"])
         pure = result != "void" and self.chance(0.5)
-        params = [self.rng.choice(["int", "int", "float", "iarr", "imat"]) for _ in range(self.pick(4))]
+        params = [self.rng.choice(["int", "int", "float", "iarr", "imat", "farr"]) for _ in range(self.pick(4))]
         scope = Scope(self.globals)
         texts = []
         for kind in params:
             pname = self.fresh("q")
             scope.names.append((pname, kind, (kind, ROWS if kind == "imat" else LEN)))
-            texts.append({"int": "int %s", "float": "float %s", "iarr": "int %s[]",
+            texts.append({"int": "int %s", "float": "float %s", "iarr": "int %s[]", "farr": "float %s[]",
                           "imat": "int %s[][" + str(LEN) + "]"}[kind] % pname)
         # Arrays a pure function is given are read, never written: it owns its scalars only.
         self.locals = [n for n in scope.names if n[1] in ("int", "float")]
@@ -434,17 +436,27 @@ class Generator:
         self.locals = []
         self.cost, self.multiplier, self.in_pure = 1, 1, False
         self.line(0, "int main() {")
-        # Input: a number, an array as getarray reads it, a byte.
+        # Input: a number, an array as getarray reads it, a byte, a float and
+        # an array of floats (small, as every stored float is).
         count = 1 + self.pick(LEN)
         values = [str(self.rng.randrange(-10**6, 10**6)) for _ in range(count)]
-        self.inputs.append(" %d\n%d %s\n%s" % (self.pick(100), count, " ".join(values), chr(97 + self.pick(26))))
+        decimals = ["1.5", "-0.25", "100.125", "3", "0.1", "-7.75", "2e3", "0x1.8p1"]
+        fcount = 1 + self.pick(LEN)
+        # The byte follows the last number at once: getint leaves it unread.
+        self.inputs.append(" %d\n%d %s%s %s\n%d %s\n" % (
+            self.pick(100), count, " ".join(values), chr(97 + self.pick(26)), self.rng.choice(decimals),
+            fcount, " ".join(self.rng.choice(decimals) for _ in range(fcount))))
         self.line(1, "int n = getint();")
         self.line(1, "int inbuf[%d];" % LEN)
         self.line(1, "int got = getarray(inbuf);")
         self.line(1, "int byte = getch();")
         self.line(1, "putint(n); putch(32); putint(got); putch(32); putint(byte); putch(10);")
         self.line(1, "putarray(got, inbuf);")
-        scope.names += [("n", "int", None), ("got", "int", None), ("byte", "int", None)]
+        self.line(1, "float fin = getfloat();")
+        self.line(1, "float finbuf[%d];" % LEN)
+        self.line(1, "int fgot = getfarray(finbuf);")
+        self.line(1, "putfloat(fin); putch(10); putfarray(fgot, finbuf);")
+        scope.names += [("n", "int", None), ("got", "int", None), ("byte", "int", None), ("fin", "float", None)]
         self.line(1, "putint(%s(((n %% 16) + 16) %% 16, %s));" % (self.rec, self.int_expr(scope)))
         self.line(1, "putch(10);")
         self.block(scope, 1, 6 + self.pick(8), False, False, 0)
