@@ -4,7 +4,11 @@ through `sysy-frontend --run` (at -O0 and at its default) and as its C twin
 compiled by clang and linked with the runtime library: the same output and
 status. Skips (status 77) while the front end has no --run.
 
-    random_programs_test.py SYSY_FRONTEND RUNTIME_LIB WORK_DIR [--count N] [--first SEED] [--sound]
+    random_programs_test.py SYSY_FRONTEND RUNTIME_LIB WORK_DIR [--count N] [--first SEED]
+                            [--link-flag FLAG]... [--sound]
+
+--link-flag goes to the twin's link (the sanitizers of an instrumented
+RUNTIME_LIB).
 
 --sound checks the generator itself, which needs no --run: the front end
 accepts every program, and the twin built with clang's sanitizers (of
@@ -22,6 +26,8 @@ import program_runs as runs  # noqa: E402
 import random_programs  # noqa: E402
 
 SKIP = 77
+# `!a > b` is what the generator means, in both languages.
+TWIN_FLAGS = ["-Wno-logical-not-parentheses"]
 
 
 def has_run(frontend):
@@ -48,7 +54,7 @@ def sound(frontend, runtime, stem):
         # The runtime built in, sanitized with the program: a read that
         # overruns its array is the program's fault, found in the runtime.
         library = runs.RUNTIME_SOURCES if flags else runtime
-        message = runs.build_twin(str(stem) + ".c", exe, library, opt=opt, flags=flags)
+        message = runs.build_twin(str(stem) + ".c", exe, library, opt=opt, flags=TWIN_FLAGS + flags)
         if message:
             return "its twin does not build: " + message[:600]
         with open(str(stem) + ".in", "rb") as stdin:
@@ -63,10 +69,10 @@ def sound(frontend, runtime, stem):
     return None
 
 
-def compare(frontend, runtime, stem, link_flags=()):
+def compare(frontend, runtime, stem, link_flags):
     """How `--run` differs from the twin on the program of `stem`, or None."""
     exe = Path(str(stem) + ".twin")
-    message = runs.build_twin(str(stem) + ".c", exe, runtime, link_flags=link_flags)
+    message = runs.build_twin(str(stem) + ".c", exe, runtime, flags=TWIN_FLAGS, link_flags=link_flags)
     if message:
         return "its twin does not build: " + message[:600]
     stdin = str(stem) + ".in"
@@ -88,9 +94,8 @@ def main():
     parser.add_argument("work")
     parser.add_argument("--count", type=int, default=30)
     parser.add_argument("--first", type=int, default=1)
-    parser.add_argument("--sound", action="store_true")
-    # The sanitizer trees' runtime is instrumented: a twin links it so.
     parser.add_argument("--link-flag", action="append", default=[])
+    parser.add_argument("--sound", action="store_true")
     args = parser.parse_args()
 
     if not args.sound and not has_run(args.frontend):
