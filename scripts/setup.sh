@@ -29,7 +29,10 @@ build_tree() {
     cmake --build "$dir" --parallel "$(nproc)" >&2  # keeps standard output for the program
 }
 
-ensure_packages flex libfl-dev bison cmake make g++ libgtest-dev pkg-config libcli11-dev rapidjson-dev
+ensure_packages flex libfl-dev bison cmake make gcc g++ libgtest-dev pkg-config libcli11-dev rapidjson-dev
+# The code generator and the program's code modes (--emit=llvm, --run, -o)
+# build on LLVM 16; without it the rest builds, and those modes say so.
+ensure_packages llvm-16-dev
 # The playground's WebAssembly core: Emscripten, whose optimiser needs acorn.
 ensure_packages emscripten node-acorn
 # The playground page's build (cmake/playground.cmake): npm installs CodeMirror

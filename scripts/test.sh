@@ -10,6 +10,11 @@ source "$(dirname "$0")/setup.sh"
 # strace counts the writes of the message formats.
 ensure_packages python3 hyperfine time clang libclang-rt-dev libtree-sitter-dev python3-jsonschema graphviz chromium \
     rapidjson-dev strace
+# The runtime library for riscv64 and 32-bit ARM, and the C twins of the
+# corpus run for them under the user-mode emulator.
+ensure_packages qemu-user gcc-riscv64-linux-gnu libc6-dev-riscv64-cross gcc-arm-linux-gnueabihf libc6-dev-armhf-cross
+# The code generator's modules compiled and run: LLVM 16's clang reads them.
+ensure_packages clang-16
 # The language server's editor test: Neovim's built-in LSP client.
 ensure_packages neovim
 command -v npm >/dev/null || ensure_packages nodejs npm
@@ -21,10 +26,14 @@ ctest --test-dir "$BUILD" --output-on-failure --parallel "$(nproc)"
 # A sanitizer report aborts the process that made it, so no test passes with
 # one. clang's UndefinedBehaviorSanitizer checks more than GCC's (a pointer
 # moved off a null pointer) and is the fuzzer's: the suite runs under both.
+# The runtime library (C) is built by the same family as the rest, so that
+# one sanitizer runtime serves both.
 for compiler in g++ clang++; do
     dir="$ROOT/build-sanitize"
-    [ "$compiler" = g++ ] || dir="$ROOT/build-sanitize-clang"
-    build_tree "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYSY_SANITIZE=ON -DCMAKE_CXX_COMPILER="$compiler"
+    c_compiler=gcc
+    [ "$compiler" = g++ ] || { dir="$ROOT/build-sanitize-clang"; c_compiler=clang; }
+    build_tree "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSYSY_SANITIZE=ON -DCMAKE_CXX_COMPILER="$compiler" \
+        -DCMAKE_C_COMPILER="$c_compiler"
     ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1 \
         ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"
 done

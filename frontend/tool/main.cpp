@@ -1,7 +1,8 @@
 // sysy-frontend FILE: parses one SysY source file and prints its syntax tree
 // as an outline between "start..." and "end...".
 // sysy-frontend [OPTIONS] [--] FILE...: the same for each file, with other
-// views of the tree and other formats of the messages (see --help).
+// views of the tree and other formats of the messages (see --help), or its
+// code: LLVM IR, assembly, an object, a program, a run (a module of its own).
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <CLI/CLI.hpp>
 
 #include "analysis.h"
+#include "codegen_loader.h"
 #include "diagnostic_format.h"
 #include "driver.h"
 #include "emit.h"
@@ -25,12 +27,20 @@
 #include "outline.h"
 #include "output.h"
 #include "parallel_check.h"
+#include "sanitized.h"
 #include "semantic_facts.h"
 #include "stdout_buffer.h"
 #include "verify.h"
 
 driver ddriver;
 CompUnit* root = nullptr;
+
+#ifdef SYSY_SANITIZED
+// LeakSanitizer's scan of dynamic thread-local storage (GCC 12's) reads a
+// bogus range for libLLVM, which the code modes load with dlopen, and the
+// scan crashes at the exit. Nothing of this program lives only there.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
 
 namespace {
 
@@ -74,7 +84,7 @@ int run_one(const char* path) {
 }
 
 enum class DiagnosticsFormat { bison, human, json };
-enum class Emit { outline, json, dot, html };
+enum class Emit { outline, json, dot, html, llvm, bc, asm_, obj };
 enum class Color { automatic, always, never };
 
 struct Settings {
@@ -87,7 +97,15 @@ struct Settings {
     bool fold = false, no_fold = false;
     Color color = Color::automatic;
     size_t error_limit = sysy::DiagnosticsEngine::default_error_limit;
+    // Code generation.
+    bool run = false;
+    std::string output;     // -o
+    std::string opt_level;  // -O: "0".."3", empty for the mode's default
+    std::string target;     // --target
+    bool debug_info = false;  // -g
 };
+
+bool emits_code(Emit emit) { return emit == Emit::llvm || emit == Emit::bc || emit == Emit::asm_ || emit == Emit::obj; }
 
 // One file of the second way: what the first way prints for it, in the
 // chosen formats, on `out` and `err`. Returns its exit status.
@@ -163,6 +181,8 @@ constexpr KnownOption known_options[] = {
     {"-h", false},      {"--help", false},         {"--version", false},  {"--check", false},
     {"--fold", false},  {"--no-fold", false},      {"--syntax-only", false},      {"--diagnostics", true}, {"--emit", true},
     {"--color", true},  {"--error-limit", true},   {"--verify", false},
+    {"--run", false},   {"-o", true},              {"-O", true},          {"--target", true},
+    {"-g", false},
 };
 
 // An argument before "--" that begins with '-' and is no option: said as
@@ -174,6 +194,8 @@ std::string unknown_option(int argc, char** argv) {
         if (arg == "--") break;
         if (arg.size() < 2 || arg[0] != '-') continue;
         std::string name = arg.substr(0, arg.find('='));
+        // A short option's value may follow it at once: -O2, -oprog.
+        if (arg[1] != '-' && (arg.compare(0, 2, "-O") == 0 || arg.compare(0, 2, "-o") == 0)) name = arg.substr(0, 2);
         const KnownOption* known = nullptr;
         for (const auto& option : known_options)
             if (name == option.name) known = &option;
@@ -199,6 +221,71 @@ int print(const std::string& text) {
 int usage_error(const std::string& why) {
     std::cerr << "sysy-frontend: " << why << " (see --help)" << std::endl;
     return 2;
+}
+
+bool generates_code(const Settings& s) { return emits_code(s.emit) || s.run || !s.output.empty(); }
+
+const char* emit_word(Emit emit) {
+    switch (emit) {
+    case Emit::llvm: return "llvm";
+    case Emit::bc: return "bc";
+    case Emit::asm_: return "asm";
+    case Emit::obj: return "obj";
+    default: return "";
+    }
+}
+
+// The command lines of code generation that cannot be used: 2 and one
+// line, before any file is read; 0 for the others.
+int check_codegen(const Settings& s) {
+    const bool code = generates_code(s);
+    if (!code) {
+        if (!s.opt_level.empty() || !s.target.empty() || s.debug_info)
+            return usage_error("-O, --target and -g are for code: --emit=llvm|bc|asm|obj, --run or -o");
+        return 0;
+    }
+    const std::string what = s.run ? "--run" : emits_code(s.emit) ? std::string("--emit=") + emit_word(s.emit) : "-o";
+    if (s.run && emits_code(s.emit))
+        return usage_error(std::string("--run and --emit=") + emit_word(s.emit) + " exclude each other");
+    if (s.run && !s.output.empty()) return usage_error("--run writes no file: -o excludes it");
+    if (s.run && !s.target.empty()) return usage_error("--run runs on this machine: --target excludes it");
+    if (!s.run && !emits_code(s.emit) && s.emit != Emit::outline)
+        return usage_error("-o writes code: with --emit=llvm, bc, asm or obj, or alone for an executable");
+    if (!s.run && !emits_code(s.emit) && !s.target.empty())
+        return usage_error("an executable is linked for this machine: with --target, --emit=obj writes an object "
+                           "to link with that target's compiler");
+    if (s.check || s.syntax_only || s.verify)
+        return usage_error(std::string(s.check ? "--check" : s.syntax_only ? "--syntax-only" : "--verify") + " and " +
+                           what + " exclude each other");
+    if (s.diagnostics == DiagnosticsFormat::bison)
+        return usage_error("--diagnostics=bison gives what the first way prints; " + what +
+                           " takes human or json");
+    if (s.files.size() != 1)
+        return usage_error(what + " takes one file (" + std::to_string(s.files.size()) + " given)");
+    if (s.output.empty() && (s.emit == Emit::bc || s.emit == Emit::obj) && isatty(STDOUT_FILENO))
+        return usage_error(what + " is not written to a terminal: -o FILE");
+    return 0;
+}
+
+int run_codegen(const Settings& s, bool color) {
+    sysy_codegen_request request{};
+    request.version = SYSY_CODEGEN_REQUEST_VERSION;
+    request.file = s.files[0].c_str();
+    switch (s.emit) {
+    case Emit::llvm: request.emit = SYSY_EMIT_LLVM; break;
+    case Emit::bc: request.emit = SYSY_EMIT_BITCODE; break;
+    case Emit::asm_: request.emit = SYSY_EMIT_ASSEMBLY; break;
+    case Emit::obj: request.emit = SYSY_EMIT_OBJECT; break;
+    default: request.emit = s.run ? SYSY_EMIT_RUN : SYSY_EMIT_EXECUTABLE; break;
+    }
+    request.output = s.output.empty() ? nullptr : s.output.c_str();
+    request.opt_level = s.opt_level.empty() ? -1 : s.opt_level[0] - '0';
+    request.target = s.target.empty() ? nullptr : s.target.c_str();
+    request.debug_info = s.debug_info;
+    request.json = s.diagnostics == DiagnosticsFormat::json;
+    request.color = color;
+    request.error_limit = s.error_limit;
+    return sysy::run_codegen(request);
 }
 
 int run_with_options(int argc, char** argv) {
@@ -228,10 +315,13 @@ int run_with_options(int argc, char** argv) {
         ->transform(names_of(diagnostics_formats))
         ->default_str("human");
     const std::map<std::string, Emit> emits = {
-        {"outline", Emit::outline}, {"json", Emit::json}, {"dot", Emit::dot}, {"html", Emit::html}};
+        {"outline", Emit::outline}, {"json", Emit::json}, {"dot", Emit::dot}, {"html", Emit::html},
+        {"llvm", Emit::llvm},       {"bc", Emit::bc},     {"asm", Emit::asm_}, {"obj", Emit::obj}};
     auto* emit = app.add_option("--emit", settings.emit,
                    "what to print for each file: outline (between start... and end...), json (one document), "
-                   "dot (a Graphviz graph) or html (a page to explore it)")
+                   "dot (a Graphviz graph) or html (a page to explore it); for one file, its code: llvm (LLVM "
+                   "IR as text), bc (bitcode), asm (assembly) or obj (an object file), on standard output or "
+                   "into -o FILE")
         ->transform(names_of(emits))
         ->default_str("outline");
     verify->excludes(diagnostics)->excludes(emit);
@@ -248,17 +338,37 @@ int run_with_options(int argc, char** argv) {
         ->type_name("N")
         ->check(CLI::NonNegativeNumber)
         ->capture_default_str();
+    app.add_flag("--run", settings.run,
+                 "compile the one file in memory and run its main with this process's standard streams "
+                 "(default -O2); the status is main's value (& 255), or 128 + the signal of a trap, said in "
+                 "one line on standard error");
+    app.add_option("-o", settings.output,
+                   "with --emit=llvm|bc|asm|obj: the file to write; alone: link an executable for this "
+                   "machine with the runtime library, through the system's C compiler driver (cc)")
+        ->type_name("FILE");
+    app.add_option("-O", settings.opt_level, "optimisation level of the code, -O0 to -O3 as clang's (default -O0; "
+                                             "--run: -O2)")
+        ->type_name("LEVEL")
+        ->check(CLI::IsMember({"0", "1", "2", "3"}));
+    app.add_option("--target", settings.target,
+                   "the triple to generate code for (riscv64-linux-gnu, arm-linux-gnueabihf, any this LLVM "
+                   "has; default: this machine)")
+        ->type_name("TRIPLE");
+    app.add_flag("-g", settings.debug_info, "with the code: DWARF line information of the file's lines");
     app.footer(
         "Without options (the first argument does not begin with '-'), only the first argument is read: the\n"
         "file whose outline is printed between start... and end...; further arguments are ignored. A file\n"
         "whose name begins with '-' follows '--': sysy-frontend --check -- -file.sy\n"
         "With several files and the outline, each file's output follows a line '==> FILE <==' (not with\n"
         "--diagnostics=bison, which prints for each file what the first way prints).\n"
+        "Code: sysy-frontend --emit=llvm prog.sy; --emit=obj --target=riscv64-linux-gnu -o prog.o prog.sy;\n"
+        "-O2 -o prog prog.sy (an executable); --run prog.sy < input (see docs/codegen.md).\n"
         "\n"
         "Exit status: 0 when every file parsed (with --diagnostics=human or json: and had no error; warnings\n"
         "do not count); 1 when a file had a syntax error, could not be read, or the process ran out of memory\n"
         "or could not write its output (with --verify: when a file did not give the messages it expects); 2\n"
-        "for a command line that cannot be used. With several files, the worst.");
+        "for a command line that cannot be used. With several files, the worst. With --run: the program's\n"
+        "own (main's value & 255, or 128 + the signal that ended it).");
     std::string unknown = unknown_option(argc, argv);
     try {
         app.parse(argc, argv);
@@ -279,6 +389,8 @@ int run_with_options(int argc, char** argv) {
     size_t dashes = static_cast<size_t>(std::count(settings.files.begin(), settings.files.end(), "-"));
     if (dashes > 1) return usage_error("standard input ('-') can be read only once");
     bool color = settings.color == Color::always || (settings.color == Color::automatic && isatty(STDERR_FILENO));
+    if (int status = check_codegen(settings); status != 0) return status;
+    if (generates_code(settings)) return run_codegen(settings, color);
     int status = 0;
     try {
         StdoutBuffer::install();

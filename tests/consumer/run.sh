@@ -104,10 +104,16 @@ InstalledPackage)
     run_count_nodes "$work/build/count_nodes"
     run_driver_stage "$work/build/driver_stage"
     # Every installed header compiles with the poisoned FlexLexer.h first on
-    # the include path: none includes Flex's header.
+    # the include path: none includes Flex's header. The code generator's
+    # headers also need LLVM's, which its pkg-config file names.
+    component_flags=""
+    if [ -f "$prefix/$libdir/pkgconfig/sysy-codegen.pc" ]; then
+        component_flags="$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags sysy-codegen)"
+    fi
     for header in "$prefix/include/sysy-frontend/"*.h; do
         echo "#include <sysy-frontend/$(basename "$header")>" >"$work/header_include.cpp"
-        "$cxx" -std=c++17 -fsyntax-only -I"$poison" -I"$prefix/include" "$work/header_include.cpp" 2>"$work/err" || {
+        # shellcheck disable=SC2086
+        "$cxx" -std=c++17 -fsyntax-only -I"$poison" -I"$prefix/include" $component_flags "$work/header_include.cpp" 2>"$work/err" || {
             cat "$work/err" >&2
             fail "$(basename "$header") does not compile on its own with the poisoned FlexLexer.h"
         }
@@ -122,6 +128,16 @@ InstalledPkgConfig)
     "$cxx" -std=c++17 -Wall -Wextra ${CXXFLAGS:-} -I"$poison" "$here/count_nodes.cpp" -o "$work/count_nodes" \
         $flags ${LDFLAGS:-}
     run_count_nodes "$work/count_nodes"
+    # The runtime library of SysY programs, through its own file: a C
+    # program (the C++ driver compiling C keeps one compiler per tree).
+    runtime_flags="$(PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" pkg-config --cflags --libs sysy-runtime)"
+    printf '%s\n' '#include <sysy_runtime.h>' \
+        'int main(void) { int a[3] = {1, 2, 3}; putarray(3, a); putf("%d %a\n", 42, 1.5); return 0; }' \
+        >"$work/runtime_user.c"
+    # shellcheck disable=SC2086
+    "$cxx" -x c -std=c11 -Wall -Wextra "$work/runtime_user.c" -x none -o "$work/runtime_user" $runtime_flags ${LDFLAGS:-}
+    [ "$("$work/runtime_user")" = "$(printf '3: 1 2 3\n42 0x1.8p+0')" ] || fail "the installed runtime wrote: $("$work/runtime_user")"
+    echo "a C program links the installed runtime through sysy-runtime.pc"
     ;;
 BuildTreePackage)
     consumer_build "$work/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$build" \

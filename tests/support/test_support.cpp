@@ -299,7 +299,9 @@ Outcome run_frontend(const std::vector<std::string>& args, RunOptions options) {
             setrlimit(RLIMIT_NPROC, &limit);
         }
         std::vector<char*> argv;
-        std::string program = options.processes > 0 ? limited_program : frontend_path();
+        std::string program = options.processes > 0       ? limited_program
+                               : !options.program.empty() ? options.program
+                                                          : frontend_path();
         argv.push_back(&program[0]);
         std::vector<std::string> copies(args);
         for (auto& arg : copies) argv.push_back(&arg[0]);

@@ -82,6 +82,8 @@ struct RunOptions {
     // reach it (see limited_runs_unavailable); what it reads must be
     // readable by that user too (limited_file).
     long processes = 0;
+    // Another program to run in place of sysy-frontend (one it built).
+    std::string program = {};
 };
 
 // Runs held by RunOptions::processes: empty when they can be made here,
