@@ -174,6 +174,9 @@ int generate(const sysy_codegen_request& request) {
     if (!parsed.tree || parsed.error_count > 0 || !model) return 1;
 
     std::unique_ptr<llvm::LLVMContext>& context = leftovers->context;
+    // As clang's release builds: values unnamed (%0, %1, ...); the names
+    // cost a third of the lowering's time on a large file.
+    context->setDiscardValueNames(true);
     sysy::codegen::ModuleOptions module_options;
     module_options.debug_info = request.debug_info != 0;
     // The target's pointers and layout from the start (the debug
