@@ -1,5 +1,7 @@
 #include "analysis.h"
 
+#include "recovered_checks.h"
+
 namespace sysy {
 
 bool leave_model_to_exit = false;
@@ -7,9 +9,11 @@ bool leave_model_to_exit = false;
 ParseResult analyse_file(const std::string& path, const ParseOptions& options, bool semantic,
                          std::optional<SemanticModel>* model) {
     ParseResult result = path == "-" ? parse_descriptor(0, "<stdin>", options) : parse_file(path, options);
-    // After a successful parse only: a scanner's error leaves a tree, but
-    // of a program with pieces missing, whose names and types mislead.
-    if (!semantic || !result.ok()) return result;
+    // On the whole tree, or on what parsed around the syntax errors, as the
+    // language server does: the messages that depend on what recovery left
+    // out are not given (recovered_checks).
+    const CompUnit* tree = checked_tree(result);
+    if (!semantic || !tree || !result.source) return result;
     std::optional<SemanticModel> own;
     // A run of one file leaves its model to the process's exit: giving back
     // hundreds of thousands of symbols is time the user waits for nothing.
@@ -21,7 +25,7 @@ ParseResult analyse_file(const std::string& path, const ParseOptions& options, b
     AnalyzeOptions analysis;
     analysis.facts = model != nullptr;
     analysis.locals = model != nullptr;
-    analysed = analyze(*result.tree, result.source, analysis);
+    analysed = analyze(*tree, result.source, analysis);
     // The parse's messages took their share of the limit; one that reached
     // it has said so, and nothing more is kept.
     size_t limit = options.error_limit;
@@ -29,7 +33,7 @@ ParseResult analyse_file(const std::string& path, const ParseOptions& options, b
     DiagnosticsEngine engine(limit == 0 ? 0 : limit - result.error_count);
     engine.set_file(path == "-" ? "<stdin>" : path, result.source.get());
     for (DiagnosticConsumer* consumer : options.consumers) engine.add_consumer(consumer);
-    for (const Diagnostic& d : analysed->diagnostics()) engine.report(d);
+    for (const Diagnostic& d : recovered_checks(result, *analysed)) engine.report(d);
     engine.finish();
     for (const Diagnostic& d : engine) result.diagnostics.push_back(d);
     result.error_count += engine.error_count();
