@@ -94,10 +94,8 @@ bool Analyzer::dimension(const TreeNode& exp, Expr e, SourceRange name, bool glo
         report(DiagnosticKind::negative_array_size, exp.range, {std::string(text_.substr(name.begin, name.end - name.begin))});
         return false;
     }
-    if (size == 0) {
-        report(DiagnosticKind::zero_array_size, exp.range);
-        return false;
-    }
+    // A zero size is a non-negative constant, which is all SysY asks of
+    // a dimension (clang accepts it too).
     return true;
 }
 
@@ -201,7 +199,7 @@ bool Analyzer::signature(const FuncDef& def, FunctionJob& job, Symbol& f, bool a
                 t.dims.push_back(0);
                 for (const auto& d : p->expList) {
                     int32_t size = 1;
-                    if (!dimension(*d, expression(*d), name_after(*p->defType), false, size)) size = 1;
+                    if (!dimension(*d, required_constant([&] { return expression(*d); }), name_after(*p->defType), false, size)) size = 1;
                     t.dims.push_back(size);
                 }
             }

@@ -49,12 +49,20 @@ Expr Analyzer::binary(const TreeNode& node, uint32_t at_op, Expr l, Expr r, Cons
     }
     Expr result;
     result.type = arithmetic_result ? l.type : t_int;
-    if (l.has_value && r.has_value) {
-        if ((op == ConstantOp::Div || op == ConstantOp::Mod) && !r.value.is_float() && r.value.is_zero()) {
-            report(op == ConstantOp::Div ? DiagnosticKind::division_by_zero : DiagnosticKind::remainder_by_zero,
-                   at(at_op));
+    const bool by_zero =
+        (op == ConstantOp::Div || op == ConstantOp::Mod) && r.has_value && !r.value.is_float() && r.value.is_zero();
+    if (by_zero) {
+        // Where a constant is required, a constant divided by zero has no
+        // value: an error. Elsewhere the division may never run: a warning,
+        // as clang's, and the result is no constant.
+        const bool div = op == ConstantOp::Div;
+        if (constant_required_ && l.has_value) {
+            report(div ? DiagnosticKind::division_by_zero : DiagnosticKind::remainder_by_zero, at(at_op));
             return finish(node, Expr{});
-        } else if (op == ConstantOp::Div && r.value.is_float()) {
+        }
+        report(div ? DiagnosticKind::division_by_zero_warning : DiagnosticKind::remainder_by_zero_warning, at(at_op));
+    } else if (l.has_value && r.has_value) {
+        if (op == ConstantOp::Div && r.value.is_float()) {
             result.value = ConstantValue::of_float(l.value.as_float() / r.value.as_float());
             result.has_value = true;
         } else {

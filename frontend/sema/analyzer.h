@@ -361,7 +361,17 @@ private:
         return deep([&] { return add(*e.addExp); });
     }
     Expr const_exp(const ConstExp& e) {
-        return deep([&] { return add(*e.addExp); });
+        return required_constant([&] { return deep([&] { return add(*e.addExp); }); });
+    }
+    // Set while an expression whose value must be a constant is analysed
+    // (a dimension, a constant's or a global's initialiser).
+    bool constant_required_ = false;
+    template <class Work> Expr required_constant(Work&& work, bool required = true) {
+        const bool outer = constant_required_;
+        constant_required_ = outer || required;
+        Expr e = work();
+        constant_required_ = outer;
+        return e;
     }
     Expr cond(const Cond& c) { return lor(*c.lOrExp); }
     Expr lor(const LOrExp& e);
