@@ -61,6 +61,13 @@ void Analyzer::declare_runtime() {
         {RuntimeFunction::putf, "putf", BaseType::Void, {s}, {"a"}, true},
         {RuntimeFunction::starttime, "_sysy_starttime", BaseType::Void, {i}, {"lineno"}, false},
         {RuntimeFunction::stoptime, "_sysy_stoptime", BaseType::Void, {i}, {"lineno"}, false},
+        // The timing calls as written where the rewrite leaves them (not a
+        // statement of its own: `{starttime();}`, `if (c) stoptime();`):
+        // the same functions, their line given by the call's place
+        // (SemanticModel::timing_line). After the others, which
+        // runtime_function finds by their enumerators' order.
+        {RuntimeFunction::starttime, "starttime", BaseType::Void, {}, {}, false},
+        {RuntimeFunction::stoptime, "stoptime", BaseType::Void, {}, {}, false},
     };
     for (const auto& e : entries) {
         Symbol symbol;
