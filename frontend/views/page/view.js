@@ -509,8 +509,32 @@
       const v = value[i].length > 80 ? value[i].slice(0, 79) + '\u2026' : value[i];
       row.appendChild(el('span', 'value', v));
     }
-    const extra = fields[i] ? Object.keys(fields[i]).map((k) => k + ': ' + fields[i][k]).join(', ') : '';
-    if (extra) row.appendChild(el('span', 'fields', extra));
+    // A declaration is a byte offset: shown as its line and column, a link
+    // that selects the declaring node.
+    const f = fields[i];
+    const declaredAt = (k) => k === 'declaration' && typeof f[k] === 'number' && text !== null;
+    const shownField = (k) => k + ': ' + (declaredAt(k) ? position(units(f[k])) : f[k]);
+    const extra = f ? Object.keys(f).map(shownField).join(', ') : '';
+    if (extra) {
+      const span = el('span', 'fields', '');
+      Object.keys(f).forEach((k, n) => {
+        if (n) span.appendChild(document.createTextNode(', '));
+        if (!declaredAt(k)) {
+          span.appendChild(document.createTextNode(shownField(k)));
+          return;
+        }
+        const go = el('a', 'declaration', shownField(k));
+        go.href = '#';
+        go.addEventListener('click', (event) => {
+          event.preventDefault();
+          event.stopPropagation();
+          const j = declarationOf(units(f[k]));
+          if (j >= 0) select(j, true);
+        });
+        span.appendChild(go);
+      });
+      row.appendChild(span);
+    }
     if (text !== null) row.appendChild(el('span', 'at', position(begin[i])));
     let title = kinds[kind[i]] + (value[i] ? ' ' + value[i] : '');
     if (extra) title += '\n' + extra;
