@@ -22,6 +22,24 @@ const CompUnit* checked_tree(const ParseResult& parse);
 // from an item the recovered tree leaves out.
 bool depends_on_dropped(const ParseResult& parse, const Diagnostic& d);
 
+// The same question for many messages: what the parse's errors cover is
+// gathered once (nothing at all after a parse without errors), and each
+// message is then judged in logarithmic time.
+class RecoveryFilter {
+public:
+    explicit RecoveryFilter(const ParseResult& parse);
+    // True when `d` does not depend on what recovery dropped.
+    bool keeps(const Diagnostic& d) const;
+
+private:
+    bool function_broken(uint32_t offset) const;
+
+    const ParseResult& parse_;
+    bool failed_ = false;
+    std::vector<bool> error_lines_;  // by line, from 1
+    std::vector<uint32_t> errors_;   // where each error of the parse begins, in order
+};
+
 // The messages of `model` (made from checked_tree(parse)) that do not
 // depend on what recovery dropped, in order.
 std::vector<Diagnostic> recovered_checks(const ParseResult& parse, const SemanticModel& model);
