@@ -61,6 +61,13 @@ void Analyzer::declare_runtime() {
         {RuntimeFunction::putf, "putf", BaseType::Void, {s}, {"a"}, true},
         {RuntimeFunction::starttime, "_sysy_starttime", BaseType::Void, {i}, {"lineno"}, false},
         {RuntimeFunction::stoptime, "_sysy_stoptime", BaseType::Void, {i}, {"lineno"}, false},
+        // The timing calls as written where the rewrite leaves them (not a
+        // statement of its own: `{starttime();}`, `if (c) stoptime();`):
+        // the same functions, their line given by the call's place
+        // (SemanticModel::timing_line). After the others, which
+        // runtime_function finds by their enumerators' order.
+        {RuntimeFunction::starttime, "starttime", BaseType::Void, {}, {}, false},
+        {RuntimeFunction::stoptime, "stoptime", BaseType::Void, {}, {}, false},
     };
     for (const auto& e : entries) {
         Symbol symbol;
@@ -94,10 +101,8 @@ bool Analyzer::dimension(const TreeNode& exp, Expr e, SourceRange name, bool glo
         report(DiagnosticKind::negative_array_size, exp.range, {std::string(text_.substr(name.begin, name.end - name.begin))});
         return false;
     }
-    if (size == 0) {
-        report(DiagnosticKind::zero_array_size, exp.range);
-        return false;
-    }
+    // A zero size is a non-negative constant, which is all SysY asks of
+    // a dimension (clang accepts it too).
     return true;
 }
 
@@ -201,7 +206,7 @@ bool Analyzer::signature(const FuncDef& def, FunctionJob& job, Symbol& f, bool a
                 t.dims.push_back(0);
                 for (const auto& d : p->expList) {
                     int32_t size = 1;
-                    if (!dimension(*d, expression(*d), name_after(*p->defType), false, size)) size = 1;
+                    if (!dimension(*d, required_constant([&] { return expression(*d); }), name_after(*p->defType), false, size)) size = 1;
                     t.dims.push_back(size);
                 }
             }

@@ -28,6 +28,23 @@ ConstantOp rel_op(relop op) {
     return ConstantOp::Eq;
 }
 
+// Whether an int operation's exact result lies outside int: C's wrap, of
+// which clang warns. A negation is left alone: -2147483648 is written so.
+bool overflows(ConstantOp op, const ConstantValue& l, const ConstantValue& r) {
+    if (l.is_float() || r.is_float()) return false;
+    const int64_t x = l.as_int(), y = r.as_int();
+    int64_t exact = 0;
+    switch (op) {
+    case ConstantOp::Add: exact = x + y; break;
+    case ConstantOp::Sub: exact = x - y; break;
+    case ConstantOp::Mul: exact = x * y; break;
+    case ConstantOp::Div:
+    case ConstantOp::Mod: return x == INT32_MIN && y == -1 && op == ConstantOp::Div;
+    default: return false;
+    }
+    return exact < INT32_MIN || exact > INT32_MAX;
+}
+
 }  // namespace
 
 Expr Analyzer::binary(const TreeNode& node, uint32_t at_op, Expr l, Expr r, ConstantOp op,
@@ -50,16 +67,26 @@ Expr Analyzer::binary(const TreeNode& node, uint32_t at_op, Expr l, Expr r, Cons
     }
     Expr result;
     result.type = arithmetic_result ? l.type : t_int;
-    if (l.has_value && r.has_value) {
-        if ((op == ConstantOp::Div || op == ConstantOp::Mod) && !r.value.is_float() && r.value.is_zero()) {
-            report(op == ConstantOp::Div ? DiagnosticKind::division_by_zero : DiagnosticKind::remainder_by_zero,
-                   at(at_op));
+    const bool by_zero =
+        (op == ConstantOp::Div || op == ConstantOp::Mod) && r.has_value && !r.value.is_float() && r.value.is_zero();
+    if (by_zero) {
+        // Where a constant is required, a constant divided by zero has no
+        // value: an error. Elsewhere the division may never run: a warning,
+        // as clang's, and the result is no constant.
+        const bool div = op == ConstantOp::Div;
+        if (constant_required_ && l.has_value) {
+            report(div ? DiagnosticKind::division_by_zero : DiagnosticKind::remainder_by_zero, at(at_op));
             return finish(node, Expr{});
-        } else if (op == ConstantOp::Div && r.value.is_float()) {
+        }
+        report(div ? DiagnosticKind::division_by_zero_warning : DiagnosticKind::remainder_by_zero_warning, at(at_op));
+    } else if (l.has_value && r.has_value) {
+        if (op == ConstantOp::Div && r.value.is_float()) {
             result.value = ConstantValue::of_float(l.value.as_float() / r.value.as_float());
             result.has_value = true;
         } else {
             result.has_value = fold_binary(op, l.value, r.value, result.value);
+            if (result.has_value && overflows(op, l.value, r.value))
+                report(DiagnosticKind::constant_overflow, at(at_op), {std::to_string(result.value.as_int())});
         }
     } else if (logical && l.has_value && (op == ConstantOp::And ? l.value.is_zero() : !l.value.is_zero())) {
         result.value = ConstantValue::of_int(op == ConstantOp::Or);
@@ -299,7 +326,7 @@ Expr Analyzer::call(const UnaryExp& e) {
     }
     const SymbolId named = s->id;
     if (!s->is_function()) {
-        report(DiagnosticKind::not_a_function, name, {s->type.c_spelling()});
+        report(DiagnosticKind::not_a_function, name, {s->type.spelling()});
         return finish(e, Expr{}, named);
     }
     const Signature& sig = s->signature;
@@ -312,13 +339,13 @@ Expr Analyzer::call(const UnaryExp& e) {
         else
             report(DiagnosticKind::too_few_arguments, at(e.range.end - 1),
                    {std::to_string(wanted), std::to_string(args.size())});
-        note_at(DiagnosticKind::note_declared_here, *s, {s->name});
+        note_function(*s, name);
         return finish(e, result, named);
     }
     if (args.size() > wanted && !sig.variadic) {
         report(DiagnosticKind::too_many_arguments, args[wanted]->range,
                {std::to_string(wanted), std::to_string(args.size())});
-        note_at(DiagnosticKind::note_declared_here, *s, {s->name});
+        note_function(*s, name);
         return finish(e, result, named);
     }
     for (size_t i = 0; i < args.size(); ++i) {
@@ -331,13 +358,11 @@ Expr Analyzer::call(const UnaryExp& e) {
             continue;
         }
         const Type& p = sig.parameters[i];
-        auto p_spelled = [&p]() -> std::string { return p.is_string() ? "char *" : p.c_spelling(); };
+        auto p_spelled = [&p]() -> std::string { return p.is_string() ? "string" : p.spelling(); };
         bool bad = false;
         if (p.is_string()) {
             if (a.type != t_string) {
-                report(arithmetic(a) && base(a) == BaseType::Int ? DiagnosticKind::int_to_pointer_argument
-                                                                 : DiagnosticKind::incompatible_argument,
-                       where, {spell(a), p_spelled()});
+                report(DiagnosticKind::format_not_string, where, {spell(a)});
                 bad = true;
             }
         } else if (a.type == t_string) {

@@ -7,7 +7,7 @@ namespace sysy {
 
 bool Analyzer::element(const TreeNode* exp, BaseType to, uint64_t index, std::vector<InitializerElement>& elements,
                        InitialValues* values, bool& constant, bool constant_needed, SourceRange named) {
-    Expr e = init_expression(exp);
+    Expr e = required_constant([&] { return init_expression(exp); }, constant_needed);
     elements.push_back({index, exp});
     if (!e.ok()) {
         constant = false;
@@ -66,8 +66,10 @@ void Analyzer::fill(const Init& list, const Type& t, size_t level, uint64_t base
         for (; k < n; ++k) {
             sub = 1;
             // Saturated, never 0: a size past 64 bits is no reason to divide by zero.
-            for (size_t j = k; j < n; ++j) sub = sub > UINT64_MAX / uint64_t(t.dims[j]) ? UINT64_MAX : sub * uint64_t(t.dims[j]);
-            if (pos % sub == 0) break;
+            // A zero dimension makes it 0, and whatever it would hold excess.
+            for (size_t j = k; j < n; ++j)
+                sub = t.dims[j] <= 0 ? 0 : sub > UINT64_MAX / uint64_t(t.dims[j]) ? UINT64_MAX : sub * uint64_t(t.dims[j]);
+            if (sub == 0 || pos % sub == 0) break;
         }
         if (k >= n) {
             // Braces around one element.

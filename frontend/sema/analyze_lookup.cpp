@@ -53,6 +53,31 @@ void Analyzer::note_at(DiagnosticKind kind, const Symbol& s, std::vector<std::st
     report(kind, s.name_range, std::move(args));
 }
 
+void Analyzer::note_function(const Symbol& s, SourceRange call) {
+    if (s.declaration || s.kind != SymbolKind::RuntimeFunction) {
+        note_at(DiagnosticKind::note_declared_here, s, {s.name});
+        return;
+    }
+    const Signature& sig = s.signature;
+    std::string text = std::string(Type::scalar(sig.result).spelling()) + " " + s.name + "(";
+    for (size_t i = 0; i < sig.parameters.size(); ++i) {
+        const Type& p = sig.parameters[i];
+        const std::string name = i < sig.parameter_names.size() ? sig.parameter_names[i] : "";
+        if (i) text += ", ";
+        if (p.is_string()) {
+            text += "<format>";  // a string literal, as hover shows it
+            continue;
+        }
+        // `int a[]`: the dimensions after the name, as a parameter is written.
+        const std::string spelled = p.spelling();
+        const size_t bracket = spelled.find('[');
+        text += bracket == std::string::npos ? spelled + " " + name
+                                             : spelled.substr(0, bracket) + " " + name + spelled.substr(bracket);
+    }
+    if (sig.variadic) text += ", ...";
+    report(DiagnosticKind::note_runtime_function, call, {s.name, text + ")"});
+}
+
 // ---- Scopes and symbols ----
 
 void Analyzer::leave() {
@@ -114,8 +139,12 @@ SymbolId Analyzer::declare(Symbol&& symbol, std::string_view key) {
 void Analyzer::undeclared(const std::string& name, SourceRange where, bool call) {
     if (call) {
         const NameTable& later = outer_ ? outer_->functions_ahead() : functions_ahead();
-        if (later.find(name, NameTable::hash(name)) != NameTable::none) {
+        const uint32_t entry = later.find(name, NameTable::hash(name));
+        if (entry != NameTable::none) {
             report(DiagnosticKind::implicit_function_declaration, where, {name});
+            const auto& defs = outer_ ? outer_->defs_ : defs_;
+            const uint32_t k = later.symbol(entry);
+            if (k < defs.size()) report(DiagnosticKind::note_defined_here, name_after(*defs[k]->defType), {name});
             return;
         }
     }

@@ -109,7 +109,11 @@ private:
     const NameTable& functions_ahead() const {
         std::call_once(functions_ahead_made_, [this] {
             functions_ahead_.reserve(defs_.size());
-            for (const FuncDef* f : defs_) functions_ahead_.insert(f->identifier, NameTable::hash(f->identifier));
+            // Each name's first definition, by its index in defs_.
+            for (uint32_t k = 0; k < defs_.size(); ++k) {
+                const uint32_t e = functions_ahead_.insert(defs_[k]->identifier, NameTable::hash(defs_[k]->identifier));
+                if (functions_ahead_.symbol(e) == no_id) functions_ahead_.set(e, k);
+            }
         });
         return functions_ahead_;
     }
@@ -165,6 +169,9 @@ private:
     // ---- Diagnostics ----
     void report(DiagnosticKind kind, SourceRange where, std::vector<std::string> args = {});
     void note_at(DiagnosticKind kind, const Symbol& s, std::vector<std::string> args = {});
+    // A function's declaration note: at its name, or for the runtime
+    // library's, its declaration as SysY writes it, at `call`.
+    void note_function(const Symbol& s, SourceRange call);
     static SourceRange at(uint32_t offset) { return {offset, offset + 1}; }
 
     // ---- Types ----
@@ -200,8 +207,9 @@ private:
     bool arithmetic(const Expr& e) const { return e.ok() && e.function == no_id && type(e.type).is_arithmetic(); }
     std::string spell(const Expr& e) const {
         if (e.function != no_id) return sym(e.function).signature.c_spelling();
-        if (e.type == t_string) return "char *";
-        return type(e.type).c_spelling();
+        if (e.type == t_string) return "string";
+        // As SysY writes the types: 'int[]' and 'int[][3]' for parameters.
+        return type(e.type).spelling();
     }
     BaseType base(const Expr& e) const { return type(e.type).base; }
 
@@ -371,7 +379,17 @@ private:
         return deep([&] { return add(*e.addExp); });
     }
     Expr const_exp(const ConstExp& e) {
-        return deep([&] { return add(*e.addExp); });
+        return required_constant([&] { return deep([&] { return add(*e.addExp); }); });
+    }
+    // Set while an expression whose value must be a constant is analysed
+    // (a dimension, a constant's or a global's initialiser).
+    bool constant_required_ = false;
+    template <class Work> Expr required_constant(Work&& work, bool required = true) {
+        const bool outer = constant_required_;
+        constant_required_ = outer || required;
+        Expr e = work();
+        constant_required_ = outer;
+        return e;
     }
     Expr cond(const Cond& c) { return lor(*c.lOrExp); }
     Expr lor(const LOrExp& e);

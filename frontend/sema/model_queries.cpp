@@ -40,6 +40,24 @@ const Symbol* SemanticModel::runtime_function(RuntimeFunction function) const {
     return at < runtime.size() && symbols_[runtime[at]].runtime == function ? &symbols_[runtime[at]] : nullptr;
 }
 
+std::optional<uint32_t> SemanticModel::timing_line(const TreeNode& call) const {
+    const Symbol* s = declaration_of(call);
+    if (!s || s->kind != SymbolKind::RuntimeFunction ||
+        (s->runtime != RuntimeFunction::starttime && s->runtime != RuntimeFunction::stoptime))
+        return std::nullopt;
+    const auto* u = node_cast<UnaryExp>(resolved(call));
+    if (!u) return std::nullopt;
+    if (s->signature.parameters.empty()) {
+        if (!source_) return std::nullopt;
+        return source_->position(u->range.begin).line;
+    }
+    // The rewrite's argument, a literal.
+    if (!u->funcRParams || u->funcRParams->expList.size() != 1) return std::nullopt;
+    std::optional<ConstantValue> line = value_of(*u->funcRParams->expList.front());
+    if (!line || line->is_float()) return std::nullopt;
+    return static_cast<uint32_t>(line->as_int());
+}
+
 const Symbol* SemanticModel::declaration_of(const TreeNode& node) const {
     const TreeNode* real = resolved(node);
     const NodeFacts* facts = facts_.find(real);

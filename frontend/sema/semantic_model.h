@@ -74,7 +74,10 @@ enum class SymbolKind : uint8_t {
 
 // The runtime library's functions, by identity (a stage need not compare
 // names): starttime and stoptime are the _sysy_starttime(line) and
-// _sysy_stoptime(line) that the timing statements call.
+// _sysy_stoptime(line) that the rewritten timing statements call, and
+// also the starttime() and stoptime() without parameters that a call the
+// rewrite leaves as written names (SemanticModel::timing_line gives the
+// line to pass).
 enum class RuntimeFunction : uint8_t {
     none,  // not one of the runtime library's
     getint,
@@ -228,8 +231,14 @@ public:
     const Scope& scope(ScopeId id) const { return scopes_[id]; }
     // A global (or a runtime function) by its name.
     const Symbol* global(std::string_view name) const;
-    // A runtime library function's symbol; null for none.
+    // A runtime library function's symbol; null for none. For starttime
+    // and stoptime, the _sysy_ one with the line as its parameter.
     const Symbol* runtime_function(RuntimeFunction function) const;
+    // For a call of starttime or stoptime (the UnaryExp, or a node that
+    // wraps it), the line that _sysy_starttime or _sysy_stoptime is to
+    // receive: a rewritten statement's argument, or the line of the call
+    // in the file as written; nullopt for any other node.
+    std::optional<uint32_t> timing_line(const TreeNode& call) const;
 
     // ---- Names ----
     // The symbol an LVal or a call names (through wrappers); null when the

@@ -1,6 +1,6 @@
 #include "document_analysis.h"
 
-#include "node_lookup.h"
+#include "recovered_checks.h"
 
 #include <algorithm>
 
@@ -9,33 +9,6 @@ namespace sysy::server {
 namespace {
 
 constexpr size_t max_errors = 1000;
-
-// After a syntax error the tree lacks the broken items: a name they may
-// have declared is not undeclared, nor is main missing when they may be it.
-bool declared_where_dropped(const ParseResult& parse, CompUnit* tree, std::string_view text, const Diagnostic& d) {
-    if (parse.complete) return false;
-    auto dropped = [&](std::string_view name) {
-        for (const std::string& n : parse.dropped_names)
-            if (n == name) return true;
-        return false;
-    };
-    switch (d.kind) {
-    case DiagnosticKind::undeclared_identifier:
-    case DiagnosticKind::undeclared_identifier_suggest:
-    case DiagnosticKind::implicit_function_declaration:
-        return d.range.end <= text.size() && dropped(text.substr(d.range.begin, d.range.end - d.range.begin));
-    case DiagnosticKind::no_main: return dropped("main");
-    case DiagnosticKind::no_return_value:
-    case DiagnosticKind::no_return_value_some_paths:
-        // A function with a broken statement left out may return in it.
-        for (TreeNode* node : nodes_at(*tree, d.range.begin))
-            if (node->node_kind() == NodeKind::FuncDef)
-                for (SourceRange r : parse.dropped)
-                    if (r.begin >= node->range.begin && r.end <= node->range.end) return true;
-        return false;
-    default: return false;
-    }
-}
 
 }  // namespace
 
@@ -71,10 +44,11 @@ std::shared_ptr<const Analysis> analyse(std::string uri, const std::string& name
     analysis->messages = analysis->parse.diagnostics;
     if (analysis->tree() && analysis->parse.source) {
         analysis->model = std::make_unique<SemanticModel>(analyze(*analysis->tree(), analysis->parse.source));
-        const auto& checks = analysis->model->diagnostics();
-        for (size_t i = 0; i < checks.size() && analysis->messages.size() < max_errors; ++i)
-            if (!declared_where_dropped(analysis->parse, analysis->tree(), analysis->text(), checks[i]))
-                analysis->messages.push_back(checks[i]);
+        // The command line's checks: the same messages for the same text.
+        for (Diagnostic& d : recovered_checks(analysis->parse, *analysis->model)) {
+            if (analysis->messages.size() >= max_errors) break;
+            analysis->messages.push_back(std::move(d));
+        }
     }
     analysis->lines = std::make_unique<LineIndex>(analysis->text());
     analysis->words = words_of(analysis->text());

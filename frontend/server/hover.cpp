@@ -72,6 +72,8 @@ const Runtime runtime[] = {
     {"putf", "Writes the format string with each `%d`, `%c` and `%f` replaced by the next argument, as C's printf."},
     {"_sysy_starttime", "Starts a timer (written `starttime()`); the line number is passed for the report."},
     {"_sysy_stoptime", "Stops the timer started last (written `stoptime()`); the times are reported at exit."},
+    {"starttime", "Starts a timer; the line of the call is passed for the report."},
+    {"stoptime", "Stops the timer started last; the times are reported at exit."},
 };
 
 const char* kind_words(const SemanticModel& model, const Symbol& symbol) {

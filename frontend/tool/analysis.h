@@ -12,10 +12,11 @@
 
 namespace sysy {
 
-// The file at `path`; "-" reads standard input, named "<stdin>". After a
-// successful parse (a tree, no error) the semantic checks follow (unless `semantic` is
-// false), their messages handed to the same consumers after the parse's,
-// within the same error limit; `model`, when given, receives the model
+// The file at `path`; "-" reads standard input, named "<stdin>". The
+// semantic checks follow the parse (unless `semantic` is false), on its tree
+// or, after syntax errors, on what parsed around them, as the language
+// server runs them (recovered_checks.h); their messages are handed to the
+// same consumers after the parse's, within the same error limit; `model`, when given, receives the model
 // (without it, the model keeps no facts by node: the messages are the same).
 // Set by a run of one file: the first model analyse_file makes without a
 // caller for it is never given back (the process's exit does it at once).

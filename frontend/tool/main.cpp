@@ -129,8 +129,8 @@ int run_file(const std::string& path, const Settings& settings, bool color, std:
     case DiagnosticsFormat::json: options.consumers.push_back(&json_lines); break;
     }
     if (outline && !settings.check) out << "start..." << std::endl;
-    // The semantic checks follow a parse that gave a tree, in the option
-    // mode's own formats only.
+    // The semantic checks follow the parse, on its tree or on what parsed
+    // around its errors, in the option mode's own formats only.
     std::optional<sysy::SemanticModel> model;
     // --check wants the messages alone.
     sysy::ParseResult result =
@@ -300,7 +300,7 @@ int run_with_options(int argc, char** argv) {
                  "and no start.../end... lines, messages as usual");
     app.add_flag("--syntax-only", settings.syntax_only,
                  "leave out the semantic checks (names, types, constants) that follow the parse with "
-                 "--diagnostics=human or json");
+                 "--diagnostics=human or json, also after syntax errors");
     const std::map<std::string, DiagnosticsFormat> diagnostics_formats = {
         {"bison", DiagnosticsFormat::bison}, {"human", DiagnosticsFormat::human}, {"json", DiagnosticsFormat::json}};
     auto* verify = app.add_flag("--verify", settings.verify,

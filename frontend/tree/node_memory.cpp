@@ -227,6 +227,12 @@ void hand_on_at_thread_end() {
     (void)farewell;
 }
 
+// The C library records a thread's destructor in memory of its own, and ends
+// the process when it can get none: the main thread's is recorded while the
+// process starts, with its first allocations, not at its first node, which
+// may come when an address-space limit has left nothing.
+const bool main_thread_farewell = (hand_on_at_thread_end(), true);
+
 // A block of class c, its room included.
 void* Cache::take(size_t c) {
     Cache::FreeList& list = free[c];

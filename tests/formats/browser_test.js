@@ -192,6 +192,20 @@ async function run() {
         const row = await selectedRow(page);
         check(row && row.kind === 'VarDef' && row.value === 'total', 'following it selects the declaration: ' + JSON.stringify(row));
       }
+      // The tree's row of the name gives the declaration as line:column, a
+      // link to it, not as a byte offset.
+      if (await clickCharacter(page, line, column + 2)) {
+        const declared = lines.findIndex((l) => l.includes('int total = 0')) + 1;
+        const link = await page.evaluate(() => {
+          const a = document.querySelector('.row.selected .fields a.declaration');
+          return a ? a.textContent : null;
+        });
+        check(link !== null && link.startsWith('declaration: ' + declared + ':'),
+              'the row shows the declaration as line:column: ' + link);
+        await page.evaluate(() => document.querySelector('.row.selected .fields a.declaration').click());
+        const row = await selectedRow(page);
+        check(row && row.kind === 'VarDef' && row.value === 'total', 'the row\'s link selects the declaration: ' + JSON.stringify(row));
+      }
       const call = lines.findIndex((l) => l.includes('putint('));
       if (await clickCharacter(page, call, lines[call].indexOf('putint') + 1)) {
         check((await facts()).includes('runtime library'), 'putint is the runtime library\'s: ' + await facts());

@@ -305,8 +305,11 @@ TEST(ConstantValues, AreClangsOverGeneratedPrograms) {
         sysy::ParseResult parsed = sysy::parse_text(sysy_text);
         ASSERT_TRUE(parsed.tree) << "seed " << seed << ":\n" << sysy_text;
         sysy::SemanticModel model = sysy::analyze(parsed);
+        // The programs wrap on purpose: the overflow's warning is the one
+        // message they may give.
         for (const auto& d : model.diagnostics())
-            ADD_FAILURE() << "seed " << seed << ": " << parsed.source->position(d.range.begin).line << ": " << d.message;
+            if (d.kind != sysy::DiagnosticKind::constant_overflow)
+                ADD_FAILURE() << "seed " << seed << ": " << parsed.source->position(d.range.begin).line << ": " << d.message;
         // The model's values, in the order the C program prints them.
         std::vector<std::string> ours;
         for (const Name& n : g.printed()) {

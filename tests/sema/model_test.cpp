@@ -195,7 +195,10 @@ TEST(SemanticModel, ConstantValuesAndInitialValues) {
         "const int W = 2147483647 + 1, Q = -7 % 3, T = 3.9;\n"
         "int main() { int local[2][2] = {1, 2, {N}}; return 0; }\n";
     Analysed an = analyse(text);
-    ASSERT_TRUE(an.model.diagnostics().empty()) << an.model.diagnostics()[0].message;
+    // W wraps, as C's int does, and is warned of.
+    ASSERT_EQ(an.model.diagnostics().size(), 1u) << an.model.diagnostics()[0].message;
+    EXPECT_EQ(an.model.diagnostics()[0].kind, sysy::DiagnosticKind::constant_overflow);
+    EXPECT_EQ(an.model.diagnostics()[0].message, "overflow in expression; result is -2147483648 with type 'int'");
     auto initial = [&](const char* name) {
         std::vector<std::string> v;
         for (const auto& c : an.model.global(name)->initial_values.dense()) v.push_back(c.text());

@@ -173,7 +173,8 @@ TEST(RuntimeFunctions, ByIdentity) {
         if (s.kind == sysy::SymbolKind::RuntimeFunction) ++runtime;
         else EXPECT_EQ(s.runtime, R::none) << s.name;
     }
-    EXPECT_EQ(runtime, table.size());
+    // starttime and stoptime also as written, without the line.
+    EXPECT_EQ(runtime, table.size() + 2);
     for (const auto& [function, name] : table) {
         const sysy::Symbol* s = an.model.runtime_function(function);
         ASSERT_TRUE(s) << name;
@@ -188,6 +189,45 @@ TEST(RuntimeFunctions, ByIdentity) {
     for (const sysy::Occurrence& o : an.model.occurrences())
         if (!o.is_declaration) called.push_back(an.model.symbol(o.symbol).runtime);
     EXPECT_EQ(called, (std::vector<R>{R::starttime, R::putint, R::getint, R::stoptime}));
+    for (const auto& [function, name] : {std::pair<R, const char*>{R::starttime, "starttime"}, {R::stoptime, "stoptime"}}) {
+        const sysy::Symbol* s = an.model.global(name);
+        ASSERT_TRUE(s) << name;
+        EXPECT_EQ(s->kind, sysy::SymbolKind::RuntimeFunction);
+        EXPECT_EQ(s->runtime, function);
+        EXPECT_TRUE(s->signature.parameters.empty());
+        EXPECT_EQ(s->signature.result, sysy::BaseType::Void);
+    }
+}
+
+// The timing calls the rewrite leaves as written name the runtime's
+// functions, and each call, rewritten or not, gives the line to pass.
+TEST(RuntimeFunctions, TimingCallsAndTheirLines) {
+    using R = sysy::RuntimeFunction;
+    const Analysed an = analyse(
+        "int main() {\n"
+        "  int c = 1;\n"
+        "  starttime();\n"
+        "  {starttime();}\n"
+        "  if (c) stoptime();\n"
+        "  c = 2;stoptime();\n"
+        "  stoptime();\n"
+        "  putint(c);\n"
+        "  return 0;\n"
+        "}\n");
+    ASSERT_TRUE(an.model.diagnostics().empty()) << an.model.diagnostics().front().message;
+    // Each call: the function's name and the line it is to pass ("-": none).
+    std::vector<std::string> seen;
+    for (const sysy::Occurrence& o : an.model.occurrences()) {
+        if (o.is_declaration) continue;
+        const sysy::Symbol& s = an.model.symbol(o.symbol);
+        if (s.kind != sysy::SymbolKind::RuntimeFunction) continue;
+        ASSERT_TRUE(o.node);
+        std::optional<uint32_t> line = an.model.timing_line(*o.node);
+        EXPECT_EQ(s.runtime == R::starttime || s.runtime == R::stoptime, line.has_value()) << s.name;
+        seen.push_back(s.name + " " + (line ? std::to_string(*line) : "-"));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"_sysy_starttime 3", "starttime 4", "_sysy_stoptime 5", "stoptime 6",
+                                              "_sysy_stoptime 7", "putint -"}));
 }
 
 // Each definition's name and what initializer_of gives it ("-" for null).

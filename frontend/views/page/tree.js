@@ -85,8 +85,9 @@ var SysyTree = (function () {
   // Draws `n` into `tree`. `position(at)` is a character's place as the
   // rows show it ('' for none); `choose(i)` is called when a person picks
   // node i (a click, the arrow keys). Returns mark(i), which shows node i
-  // as the selected one (-1: none).
-  function view(tree, n, position, choose) {
+  // as the selected one (-1: none). `link(key, value)`, where given, may
+  // turn a field into a link: {text, go} (go() runs on a click), or null.
+  function view(tree, n, position, choose, link) {
     const { count, kinds, members, kind, member, begin, end, kids, parent, depth, value, folded, fields } = n;
     const rowOf = new Map();
     const opened = new Uint8Array(count);
@@ -106,8 +107,33 @@ var SysyTree = (function () {
         const v = value[i].length > 80 ? value[i].slice(0, 79) + '\u2026' : value[i];
         row.appendChild(el('span', 'value', v));
       }
-      const extra = fields[i] ? Object.keys(fields[i]).map((k) => k + ': ' + fields[i][k]).join(', ') : '';
-      if (extra) row.appendChild(el('span', 'fields', extra));
+      const f = fields[i];
+      const linked = (k) => (link && f ? link(k, f[k]) : null);
+      const shownField = (k) => {
+        const l = linked(k);
+        return k + ': ' + (l ? l.text : f[k]);
+      };
+      const extra = f ? Object.keys(f).map(shownField).join(', ') : '';
+      if (extra) {
+        const span = el('span', 'fields', '');
+        Object.keys(f).forEach((k, j) => {
+          if (j) span.appendChild(document.createTextNode(', '));
+          const l = linked(k);
+          if (!l) {
+            span.appendChild(document.createTextNode(shownField(k)));
+            return;
+          }
+          const go = el('a', k, k + ': ' + l.text);
+          go.href = '#';
+          go.addEventListener('click', (event) => {
+            event.preventDefault();
+            event.stopPropagation();
+            l.go();
+          });
+          span.appendChild(go);
+        });
+        row.appendChild(span);
+      }
       const at = position(begin[i]);
       if (at) row.appendChild(el('span', 'at', at));
       let title = kinds[kind[i]] + (value[i] ? ' ' + value[i] : '');

@@ -436,7 +436,20 @@
   // ---- Tree view: rows are made when their parent opens (tree.js) ----
 
   const tree = $('tree');
-  const mark = SysyTree.view(tree, nodes, (at) => (text !== null ? position(at) : ''), (i) => select(i, true));
+  // A declaration is a byte offset: shown as its line and column, a link
+  // that selects the declaring node.
+  const declarationLink = (k, v) =>
+    k === 'declaration' && typeof v === 'number' && text !== null
+      ? {
+          text: position(units(v)),
+          go: () => {
+            const j = declarationOf(units(v));
+            if (j >= 0) select(j, true);
+          },
+        }
+      : null;
+  const mark = SysyTree.view(tree, nodes, (at) => (text !== null ? position(at) : ''), (i) => select(i, true),
+                             declarationLink);
 
   // An analysed program's facts of the selected node, in the header: its
   // type and value, and the declaration its name refers to, which a click
