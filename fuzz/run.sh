@@ -13,7 +13,7 @@ SECONDS_TO_RUN="${1:-60}"
 JOBS="${2:-1}"
 OUT="$ROOT/build-fuzz"
 build_tree "$OUT" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DSYSY_FUZZ=ON -DSYSY_BUILD_TESTS=OFF
+    -DSYSY_FUZZ=ON -DSYSY_BUILD_TESTS=OFF -DSYSY_CODEGEN=OFF -DSYSY_PLAYGROUND=OFF
 
 shopt -s nullglob
 rm -rf "$OUT/seeds"

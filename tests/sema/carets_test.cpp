@@ -18,7 +18,7 @@ TEST(SemanticCarets, StandWhereClangPutsThem) {
         {"  int s = a[1.5];", "[1.5]", "array subscript is not an integer"},
         {"  int s = a[ 1.5];", "[ 1.5]", "array subscript is not an integer"},
         {"  float x = v();", "x = v", "initializing 'float' with an expression of incompatible type 'void'"},
-        {"  int z = a;", "z = a", "incompatible pointer to integer conversion initializing 'int'"},
+        {"  int z = a;", "z = a", "initializing 'int' with an expression of incompatible type 'int[4]'"},
         {"  int y = f(1);", "1);", "too many arguments to function call"},
         // In a list, the element itself, as clang says it.
         {"  int b[2] = {1, v()};", "v()}", "initializing 'int' with an expression of incompatible type 'void'"},
