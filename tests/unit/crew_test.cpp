@@ -106,13 +106,19 @@ TEST(Crew, TheEarliestFailureIsThrownOnAndTheCrewGoesOn) {
 TEST(Crew, ACancelledRoundStartsNoMoreItems) {
     Crew crew(3);
     std::atomic<size_t> ran{0};
+    std::atomic<size_t> at_cancel{0};
     const Crew::Work work = [&](size_t i) {
         ran.fetch_add(1);
-        if (i == 10) crew.cancel();
+        if (i == 10) {
+            crew.cancel();
+            at_cancel = ran.load();
+        }
     };
     crew.run(100000, work);
-    // Those begun before the cancel end; at most one more a thread.
-    EXPECT_LE(ran.load(), 11u + crew.size());
+    // Those begun before the cancel end (the others may run on while the
+    // cancelling item waits for its thread); after it, at most one more a
+    // thread, taken before the thread saw the cancel.
+    EXPECT_LE(ran.load(), at_cancel.load() + crew.size());
     EXPECT_GE(ran.load(), 11u);
 }
 
