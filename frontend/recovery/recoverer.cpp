@@ -110,6 +110,13 @@ bool Recoverer::try_habit(const Placed& wrong, bool report_it) {
     if (!habit) return false;
     Diagnostic said = error_at(habit->range, habit->message, wrong);
     said.fixits = habit->fixits;
+    // Offered only where it mends, as a repair's: one fix-it is checked by
+    // scanning and parsing again (one of several edits stays unchecked,
+    // offered but not preferred).
+    if (report_it && said.fixits.size() == 1) {
+        if (fix_holds(said.fixits.front(), wrong)) said.fixits.front().verified = options_.scan != nullptr;
+        else said.fixits.clear();
+    }
     size_t base = w - window;  // the context index where feeding starts again
     if (habit->remove_from < base) {
         // The tokens to take out begin in the settled part: pop the stack

@@ -152,7 +152,8 @@ void Analyzer::undeclared(const std::string& name, SourceRange where, bool call)
         // C's library, where SysY's runtime has its own.
         if (std::string_view runtime = runtime_instead(name); !runtime.empty()) {
             report(DiagnosticKind::undeclared_identifier_suggest, where, {name, std::string(runtime)});
-            m_.diagnostics_.back().fixits.push_back({where, std::string(runtime)});
+            // One name for another: the parse is the same, so it holds.
+            m_.diagnostics_.back().fixits.push_back({where, std::string(runtime), true});
             return;
         }
         if (c_formatted_input(name)) {
@@ -161,7 +162,8 @@ void Analyzer::undeclared(const std::string& name, SourceRange where, bool call)
         }
     } else if (std::string_view value = truth_value(name); !value.empty()) {
         report(DiagnosticKind::c_truth_value, where, {name, std::string(value)});
-        m_.diagnostics_.back().fixits.push_back({where, std::string(value)});
+        // A number for a name in an expression: the parse is the same.
+        m_.diagnostics_.back().fixits.push_back({where, std::string(value), true});
         return;
     }
     const Symbol* best = nullptr;
