@@ -17,9 +17,13 @@ if grep -q '^LLVM_DIR:' "$work/CMakeCache.txt"; then
     echo "FAIL: LLVM was looked for" >&2
     exit 1
 fi
-if grep -rqi llvm "$work/CMakeFiles/sysy_frontend.dir" "$work/CMakeFiles/sysy-frontend.dir"; then
+# Every word that names LLVM, but the archiver and its kin that a clang
+# toolchain brings (llvm-ar-14 makes the archive; it is no LLVM library).
+named="$(grep -rhoiE '[^ ]*llvm[^ ]*' "$work/CMakeFiles/sysy_frontend.dir" "$work/CMakeFiles/sysy-frontend.dir" |
+    grep -viE '(^|/)llvm-(ar|ranlib|nm|objcopy|strip)(-[0-9]+)?$' || true)"
+if [ -n "$named" ]; then
     echo "FAIL: the core names LLVM:" >&2
-    grep -rli llvm "$work/CMakeFiles/sysy_frontend.dir" "$work/CMakeFiles/sysy-frontend.dir" >&2
+    echo "$named" >&2
     exit 1
 fi
 if grep -qE 'codegen\.h|libsysycodegen|CodegenTargets' "$work/cmake_install.cmake"; then
