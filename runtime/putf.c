@@ -8,21 +8,21 @@
 #include <stdio.h>
 #include <string.h>
 
-enum { SPEC_MAX = 96 };
+enum { DIRECTIVE_MAX = 96 };
 
 /* Appends text to a conversion being rebuilt; 0 when it would not fit. */
-static int append(char *spec, size_t *length, const char *text, size_t count) {
-    if (*length + count >= SPEC_MAX)
+static int append(char *directive, size_t *length, const char *text, size_t count) {
+    if (*length + count >= DIRECTIVE_MAX)
         return 0;
-    memcpy(spec + *length, text, count);
+    memcpy(directive + *length, text, count);
     *length += count;
-    spec[*length] = '\0';
+    directive[*length] = '\0';
     return 1;
 }
 
 /* A width or precision: digits as written, or '*' taken from the arguments
  * (a negative '*' width is the '-' flag, a negative precision none). */
-static int number(const char **p, char *spec, size_t *length, va_list *args, int is_precision) {
+static int number(const char **p, char *directive, size_t *length, va_list *args, int is_precision) {
     if (**p == '*') {
         ++*p;
         int value = va_arg(*args, int);
@@ -34,31 +34,31 @@ static int number(const char **p, char *spec, size_t *length, va_list *args, int
             count = snprintf(digits, sizeof digits, "-%u", 0u - (unsigned)value);
         else
             count = snprintf(digits, sizeof digits, "%d", value);
-        if (is_precision && !append(spec, length, ".", 1))
+        if (is_precision && !append(directive, length, ".", 1))
             return 0;
-        return append(spec, length, digits, (size_t)count);
+        return append(directive, length, digits, (size_t)count);
     }
     const char *start = *p;
     while (**p >= '0' && **p <= '9')
         ++*p;
-    if (is_precision && !append(spec, length, ".", 1))
+    if (is_precision && !append(directive, length, ".", 1))
         return 0;
-    return append(spec, length, start, (size_t)(*p - start));
+    return append(directive, length, start, (size_t)(*p - start));
 }
 
 /* Writes one conversion starting at the '%' *p points to and moves past it. */
 static void convert(const char **p, va_list *args) {
     const char *start = *p;
-    char spec[SPEC_MAX] = "%";
+    char directive[DIRECTIVE_MAX] = "%";
     size_t length = 1;
     const char *q = start + 1;
     int ok = 1;
     while (ok && *q && strchr("-+ #0", *q))
-        ok = append(spec, &length, q++, 1);
-    ok = ok && number(&q, spec, &length, args, 0);
+        ok = append(directive, &length, q++, 1);
+    ok = ok && number(&q, directive, &length, args, 0);
     if (ok && *q == '.') {
         ++q;
-        ok = number(&q, spec, &length, args, 1);
+        ok = number(&q, directive, &length, args, 1);
     }
     /* Length modifiers are dropped: a SysY argument is an int or a float. */
     while (*q && strchr("hlLqjzt", *q))
@@ -68,15 +68,15 @@ static void convert(const char **p, va_list *args) {
         ++q;
     *p = q;
     if (ok && conversion && strchr("diuxXoc", conversion)) {
-        append(spec, &length, &conversion, 1);
+        append(directive, &length, &conversion, 1);
         int value = va_arg(*args, int);
         if (conversion == 'd' || conversion == 'i' || conversion == 'c')
-            printf(spec, value);
+            printf(directive, value);
         else
-            printf(spec, (unsigned)value);
+            printf(directive, (unsigned)value);
     } else if (ok && conversion && strchr("fFeEgGaA", conversion)) {
-        append(spec, &length, &conversion, 1);
-        printf(spec, va_arg(*args, double));
+        append(directive, &length, &conversion, 1);
+        printf(directive, va_arg(*args, double));
     } else if (conversion == '%') {
         putchar('%');
     } else {

@@ -79,16 +79,10 @@ def main():
         if why:
             failed.append("%s: does not build: %s" % (name, why))
             continue
-        output, status = runs.run(argv, runs.input_of(corpus, name))
+        runs.check_run(corpus, name, argv, failed)
         if args.mode != "run":
             Path(argv[-1]).unlink(missing_ok=True)
-        text = runs.expected(corpus, name)
-        if not runs.same(output, status, text):
-            failed.append("%s: %s" % (name, runs.describe_difference(output, status, text)))
-    for line in failed:
-        print("FAIL " + line)
-    print("%d passed, %d failed" % (len(names) - len(failed), len(failed)))
-    return 1 if failed or not names else 0
+    return runs.report(names, failed)
 
 
 if __name__ == "__main__":

@@ -52,16 +52,10 @@ def main():
         if steps[-1].returncode != 0:
             failed.append("%s: does not build: %s" % (name, steps[-1].stderr.decode(errors="replace").strip()[:400]))
             continue
-        output, status = runs.run([str(exe)], runs.input_of(corpus, name))
+        runs.check_run(corpus, name, [str(exe)], failed)
         for path in (ll, obj, exe):
             path.unlink(missing_ok=True)
-        text = runs.expected(corpus, name)
-        if not runs.same(output, status, text):
-            failed.append("%s: %s" % (name, runs.describe_difference(output, status, text)))
-    for line in failed:
-        print("FAIL " + line)
-    print("%d passed, %d failed" % (len(names) - len(failed), len(failed)))
-    return 1 if failed or not names else 0
+    return runs.report(names, failed)
 
 
 if __name__ == "__main__":

@@ -8,17 +8,12 @@
 
 #include "test_support.h"
 
+using testing_support::count_of;
 using testing_support::Outcome;
 using testing_support::run_frontend;
 using testing_support::temp_file;
 
 namespace {
-
-size_t count_of(const std::string& text, const std::string& piece) {
-    size_t n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
-    return n;
-}
 
 // One syntax error, then four undeclared names on lines of their own.
 const char* const program =

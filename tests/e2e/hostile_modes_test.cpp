@@ -13,6 +13,7 @@
 
 #include "test_support.h"
 
+using testing_support::count_of;
 using testing_support::Outcome;
 using testing_support::repeat;
 using testing_support::run_frontend;
@@ -20,12 +21,6 @@ using testing_support::RunOptions;
 using testing_support::temp_file;
 
 namespace {
-
-size_t count_of(const std::string& text, const std::string& piece) {
-    size_t n = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
-    return n;
-}
 
 // The human and JSON forms show at most the limit's errors, then one note
 // with how many more there were; 0 shows every one. The established lines

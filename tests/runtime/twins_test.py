@@ -95,15 +95,9 @@ def main():
         if message:
             failed.append("%s: does not build: %s" % (name, message.strip()[:400]))
             continue
-        output, status = runs.run(argv, runs.input_of(corpus, name))
+        runs.check_run(corpus, name, argv, failed)
         exe.unlink(missing_ok=True)
-        text = runs.expected(corpus, name)
-        if not runs.same(output, status, text):
-            failed.append("%s: %s" % (name, runs.describe_difference(output, status, text)))
-    for line in failed:
-        print("FAIL " + line)
-    print("%d passed, %d failed" % (len(names) - len(failed), len(failed)))
-    return 1 if failed or not names else 0
+    return runs.report(names, failed)
 
 
 if __name__ == "__main__":

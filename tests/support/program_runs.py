@@ -126,6 +126,24 @@ def describe_difference(output, status, text, limit=200):
     return "; ".join(parts)[:limit] if parts else "same"
 
 
+def check_run(corpus, name, argv, failed):
+    """Runs argv with the program's input and, where it does not give the
+    recorded result, adds a line saying how to `failed`."""
+    output, status = run(argv, input_of(corpus, name))
+    text = expected(corpus, name)
+    if not same(output, status, text):
+        failed.append("%s: %s" % (name, describe_difference(output, status, text)))
+
+
+def report(names, failed):
+    """Prints the failures and a count; the status a test script exits
+    with (1 where one failed or nothing ran)."""
+    for line in failed:
+        print("FAIL " + line)
+    print("%d passed, %d failed" % (len(names) - len(failed), len(failed)))
+    return 1 if failed or not names else 0
+
+
 def status_of(returncode):
     """A process's status as a shell reports it: 128 + N when signal N ended it."""
     return 128 - returncode if returncode < 0 else returncode

@@ -211,6 +211,12 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
+size_t count_of(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
+    return n;
+}
+
 std::string temp_file(const std::string& content, const std::string& suffix) {
     std::string path = temp_path(suffix);
     std::ofstream(path, std::ios::binary) << content;

@@ -31,6 +31,8 @@ constexpr bool address_sanitizer = false;
 // Writes `content` to a new file under the system's temporary directory and
 // returns its path. The file is removed when the test program ends.
 std::string temp_file(const std::string& content, const std::string& suffix = ".sy");
+// How many times `piece` stands in `text`, not overlapping.
+size_t count_of(const std::string& text, const std::string& piece);
 
 // The whole content of the file at `path`, empty when it cannot be read.
 std::string read_file(const std::string& path);
