@@ -11,26 +11,10 @@
 set -uo pipefail
 frontend="$1" project="$2" work="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-puppeteer_version=24.40.0  # the newest that runs on Node 18 and 20
-
-skip() {
-    echo "skipped: $*"
-    exit 77
-}
-
-browser="${SYSY_CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}"
-[ -n "$browser" ] && [ -x "$browser" ] || skip "no chromium on PATH (scripts/test.sh installs Debian's; or set SYSY_CHROMIUM)"
-command -v node >/dev/null || skip "node is not installed"
-command -v npm >/dev/null || skip "npm is not installed"
+source "$here/../support/browser_env.sh"
 
 mkdir -p "$work/pages"
-installed="$work/node_modules/puppeteer-core/package.json"
-if ! grep -q "\"version\": \"$puppeteer_version\"" "$installed" 2>/dev/null; then
-    echo "installing puppeteer-core $puppeteer_version into $work" >&2
-    NPM_CONFIG_UPDATE_NOTIFIER=false NPM_CONFIG_FUND=false NPM_CONFIG_AUDIT=false \
-        npm install --prefix "$work" --no-save --loglevel=error "puppeteer-core@$puppeteer_version" >&2 ||
-        skip "npm could not install puppeteer-core@$puppeteer_version"
-fi
+ensure_puppeteer
 
 pages="$work/pages"
 "$frontend" --emit=html "$here/programs/page.sy" > "$pages/page.html" || { echo "page.sy: no page"; exit 1; }
