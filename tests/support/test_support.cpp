@@ -252,6 +252,8 @@ std::vector<Lexeme> lexemes(const std::string& s) {
 
 std::vector<std::string> sy_files_under(const std::string& dir) {
     std::vector<std::string> files;
+    std::error_code missing;
+    if (!std::filesystem::is_directory(dir, missing)) return files;  // no corpus here: nothing to list
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
         if (e.path().extension() == ".sy") files.push_back(e.path().string());
     std::sort(files.begin(), files.end());

@@ -49,7 +49,8 @@ struct Lexeme {
 };
 std::vector<Lexeme> lexemes(const std::string& s);
 
-// Every .sy file under `dir` (the public corpus), in order of path.
+// Every .sy file under `dir` (the public corpus), in order of path; none
+// where there is no such folder.
 std::vector<std::string> sy_files_under(const std::string& dir);
 
 struct Outcome {
